@@ -1,0 +1,28 @@
+// Background music: starting, stopping and looping the two tunes through the
+// multimedia command interface, always under the device alias "midifile".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mci.h"
+
+namespace marovane::sound {
+
+// The folder of the running executable with one trailing separator.
+std::string AppPath();
+
+// Starts `path` from its beginning as the background tune, replacing any open
+// tune; an empty path only stops and closes the open one.
+void PlayMidi(Mci& mci, const std::string& path);
+
+// The loop check run every second: a tune that has stopped at its end is
+// played again from the start; no open tune, nothing happens.
+void CheckLoop(Mci& mci);
+
+// The music device of this platform (FluidSynth here). It loads the
+// synthesiser in the background so that creating it never delays a window;
+// with no sound device or no SoundFont it plays nothing and says nothing.
+std::unique_ptr<Mci> CreateSystemMci();
+
+}  // namespace marovane::sound
