@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "mci.h"
 
@@ -11,6 +12,11 @@ namespace marovane::sound {
 
 // The folder of the running executable with one trailing separator.
 std::string AppPath();
+
+// The folder part of an executable's full path, with its trailing separator
+// ("/opt/marovane/marovane" -> "/opt/marovane/", "/marovane" -> "/"); empty
+// for a name without any folder.
+std::string FolderOf(std::string_view executablePath);
 
 // Starts `path` from its beginning as the background tune, replacing any open
 // tune; an empty path only stops and closes the open one.
