@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "profile.h"
@@ -61,6 +62,10 @@ struct BattleState {
     std::int16_t SkillSealed = 0;                    // 1 once fair play sealed all skills
 };
 
+// A round's votes times Favor / 100, in double precision, rounded to the
+// nearest whole vote with halves to even (47 at 50% gives 24, 45 gives 22).
+std::int16_t ApplyFavor(int vote, std::int16_t favor);
+
 // "##0.0%": the share 0..1 as a percentage with one decimal ("47.3%").
 std::u16string FormatShare(float share);
 
@@ -83,6 +88,11 @@ public:
     int Winner() const;
 
 private:
+    void Announce(int player, std::u16string_view effect);
+    bool Has(int player, int skill) const;
+    // Shiji(i) / ShijiTotal in single precision; 0 before any vote.
+    float Share(int player) const;
+
     const GameData& data_;
     RandomSource& random_;
     Stage& stage_;
