@@ -85,6 +85,9 @@ void FluidMci::Load() {
     // Background music needs few voices and no chorus; fewer voices also
     // bound the work per block.
     fluid_settings_setint(settings, "synth.polyphony", 64);
+    // Twice FluidSynth's cautious default: our tunes peak near a third of
+    // full scale with it.
+    fluid_settings_setnum(settings, "synth.gain", 0.4);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_settings_setint(settings, "synth.reverb.active", 1);
     fluid_settings_setint(settings, "synth.lock-memory", 0);
