@@ -133,6 +133,7 @@ void BattleScript::Battle() {
 }
 
 void BattleScript::BattleRound(int roundNo) {
+    if (roundNo < 1 || roundNo > 3) return;  // there are three rounds only
     state_.RoundNo = static_cast<std::int16_t>(roundNo);
     state_.RoundTitle = kRoundTitle[roundNo - 1];
     state_.JikkyouText = state_.RoundTitle + u"\r\n";

@@ -78,9 +78,13 @@ public:
     void Start();
     // The whole script: three rounds, final shares, verdict, back button.
     void Battle();
+    // Round 1 (vocal), 2 (dance) or 3 (charm): title, skills, votes.
     void BattleRound(int roundNo);
+    // The skills' chance at the start of the current round.
     void SkillCheck();
+    // Both performers' votes of the current round, then the shares.
     void CountVotes();
+    // Writes both support-rate labels from the votes so far.
     void ShowShiji();
 
     const BattleState& State() const { return state_; }
