@@ -194,6 +194,8 @@ void FluidMci::Render(float* left, float* right, int frames) {
 
 void FluidMci::StartPlayerLocked() {
     DeletePlayerLocked();
+    // Every channel back to its start-up instrument and controllers, so one
+    // tune's settings never carry over into the next.
     fluid_synth_system_reset(synth_);
     player_ = new_fluid_player(synth_);
     if (player_ == nullptr) return;
@@ -208,7 +210,8 @@ void FluidMci::DeletePlayerLocked() {
         delete_fluid_player(player_);
         player_ = nullptr;
     }
-    // Held notes and their release tails end at once.
+    // Held notes and their release tails end at once; only the short echo
+    // of the reverb dies away by itself.
     if (synth_ != nullptr) fluid_synth_all_sounds_off(synth_, -1);
 }
 
