@@ -255,6 +255,16 @@ TEST(SkillCheck, RoundSkillsOnlyInTheirRound) {
     }
 }
 
+TEST(SkillCheck, HiddenTalentInEveryRound) {
+    const GameData data = Players(u"P", Abilities(30, 40, 50, 0, 8), u"Q", Abilities(30, 40, 50, 0, 0));
+    // Fires (Int 1) in rounds 1 and 3, not in round 2 (Int 2).
+    ScriptedRandom random({0.39f, 0.0f, 0.0f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    const BattleRecord record = RunBattle(data, random);
+    EXPECT_EQ(random.Left(), 0u);
+    EXPECT_EQ(record.state.Shiji[0] - record.state.Shiji[1], 20);
+    EXPECT_EQ(Lines(Commentary(record.steps)[2])[1], u"Pのスキル：隠しきれぬ才能が発動！");
+}
+
 TEST(SkillCheck, BonusIsAssignedNotAdded) {
     // Player 0 sings (Bonus 20), then player 1's praise sets player 0's Bonus to 15.
     const GameData data = Players(u"P", Abilities(30, 40, 50, 0, 4), u"Q", Abilities(30, 40, 50, 0, 3));
