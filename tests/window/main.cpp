@@ -1,0 +1,30 @@
+// The window tests run on one QApplication, drawn off screen.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The off-screen platform cannot pass fixed window sizes on to a window
+// manager and says so for every window; that is not news to these tests.
+QtMessageHandler defaultHandler = nullptr;
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
+        return;
+    }
+    defaultHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    defaultHandler = qInstallMessageHandler(QuietHandler);
+    // Off screen also when the test list is read at build time.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

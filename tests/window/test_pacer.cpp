@@ -1,0 +1,69 @@
+// The real pause: at least its time by the monotonic clock, with the
+// window's events running meanwhile; 0 returns at once; cancelling ends it.
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "window/pacer.h"
+
+namespace marovane::window {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+TEST(EventLoopPacer, HoldsAtLeastItsTimeWhileTimersFire)
+{
+    EventLoopPacer pacer;
+    int ticks = 0;
+    QTimer timer;  // a coarse timer, like the music check
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    for (int ms : {200, 1, 37}) {
+        ticks = 0;
+        const auto start = Clock::now();
+        pacer.Wait(ms);
+        EXPECT_GE(Clock::now() - start, milliseconds(ms)) << ms;
+        if (ms == 200) {
+            EXPECT_GE(ticks, 3);  // the events ran all along
+        }
+    }
+}
+
+TEST(EventLoopPacer, ZeroReturnsAtOnceWithoutRunningEvents)
+{
+    EventLoopPacer pacer;
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    pacer.Wait(0);
+    pacer.Wait(-5);
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST(EventLoopPacer, CancelEndsTheHoldInProgressAndEveryLaterOne)
+{
+    EventLoopPacer pacer;
+    bool cancelled = false;
+    QTimer::singleShot(50, [&] {
+        cancelled = true;
+        pacer.Cancel();
+    });
+    const auto start = Clock::now();
+    pacer.Wait(60000);
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(Clock::now() - start, milliseconds(30000));
+
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    pacer.Wait(60000);  // at once, and without running events
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace marovane::window

@@ -1,0 +1,155 @@
+// The start-up: the maker's splash, then the title, then the main window,
+// never two at once; closing the main window ends Main with status 0 and
+// takes the music device with it.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/module1.h"
+#include "sound/recording_mci.h"
+#include "window/form1.h"
+#include "window/splash.h"
+
+namespace marovane::testing {
+namespace {
+
+// A silent music device that says when it has been destroyed.
+class TrackedMci final : public sound::Mci {
+public:
+    TrackedMci(bool& destroyed, std::vector<std::string>& commands)
+        : destroyed_(destroyed), commands_(commands) {}
+    ~TrackedMci() override { destroyed_ = true; }
+    std::uint32_t SendString(std::string_view command, char* buffer, std::uint32_t length) override
+    {
+        commands_.emplace_back(command);
+        return inner_.SendString(command, buffer, length);
+    }
+
+private:
+    bool& destroyed_;
+    std::vector<std::string>& commands_;
+    sound::RecordingMci inner_;
+};
+
+// Notes every window as it is shown, with the other windows visible then.
+class ShowWatcher final : public QObject {
+public:
+    struct Shown {
+        QString name;
+        QStringList othersVisible;
+        QRect geometry;
+        Qt::WindowFlags flags;
+    };
+    std::vector<Shown> shown;
+    std::function<void(QWidget*)> onShow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
+            Shown s{widget->objectName(), {}, widget->geometry(), widget->windowFlags()};
+            for (QWidget* other : QApplication::topLevelWidgets()) {
+                if (other != widget && other->isVisible()) {
+                    s.othersVisible << other->objectName();
+                }
+            }
+            shown.push_back(s);
+            if (onShow) {
+                onShow(widget);
+            }
+        }
+        return false;
+    }
+};
+
+TEST(StartUp, SplashThenTitleThenMainWindowAndCloseEndsMain)
+{
+    bool destroyed = false;
+    std::vector<std::string> commands;
+    app::Shell shell;
+    shell.makeMci = [&] { return std::make_unique<TrackedMci>(destroyed, commands); };
+    shell.splashMs = 100;
+
+    ShowWatcher watcher;
+    QString caption;
+    QStringList namesAtFirstShow;
+    watcher.onShow = [&](QWidget* window) {
+        if (window->objectName() != QLatin1String("Form1")) {
+            return;
+        }
+        caption = window->windowTitle();
+        for (int p = 0; p < 2; ++p) {
+            namesAtFirstShow << window->findChild<QLabel*>(QStringLiteral("lblPlayerName(%1)").arg(p))->text();
+        }
+        QTimer::singleShot(0, window, &QWidget::close);
+    };
+    qApp->installEventFilter(&watcher);
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang
+    const int status = app::Main(shell);
+    qApp->removeEventFilter(&watcher);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(destroyed);
+    ASSERT_EQ(watcher.shown.size(), 3u);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString names[] = {QStringLiteral("frmInit"), QStringLiteral("frmTitle"), QStringLiteral("Form1")};
+    const QSize sizes[] = {{97, 129}, {341, 197}, {508, 518}};
+    for (int i = 0; i < 3; ++i) {
+        const auto& s = watcher.shown[i];
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(s.name, names[i]);
+        EXPECT_TRUE(s.othersVisible.isEmpty()) << s.othersVisible.join(',').toStdString();
+        EXPECT_EQ(s.geometry.size(), sizes[i]);
+        EXPECT_LE((s.geometry.center() - screen.center()).manhattanLength(), 2);  // centred
+        if (i < 2) {
+            // Borderless, and a splash screen is kept out of the taskbar.
+            EXPECT_TRUE(s.flags & Qt::FramelessWindowHint);
+            EXPECT_EQ(s.flags & Qt::WindowType_Mask, Qt::SplashScreen);
+        }
+    }
+    EXPECT_EQ(caption, QStringLiteral(u"Marovane Ver1.00 --- © 2026 Marovane Project"));
+    EXPECT_EQ(namesAtFirstShow, (QStringList{QString(), QString()}));
+    // The setup tune started with the main window and was stopped on closing.
+    ASSERT_GE(commands.size(), 6u);
+    EXPECT_EQ(commands[0], "stop midifile ");
+    EXPECT_EQ(commands[3], "play midifile from 0");
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
+              (std::vector<std::string>{"stop midifile ", "close midifile"}));
+}
+
+// Each start-up window closes itself when its timer fires.
+TEST(StartUp, StartWindowsShowTheirArtAndCloseThemselves)
+{
+    window::frmInit splash(50);
+    EXPECT_EQ(splash.exec(), QDialog::Accepted);
+    const QImage image = splash.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(97, 129));
+    EXPECT_EQ(image.pixelColor(0, 0), splash.palette().color(QPalette::WindowText));  // the outline
+    EXPECT_EQ(image.pixelColor(96, 64), splash.palette().color(QPalette::WindowText));
+    EXPECT_NE(image.pixelColor(48, 50), QColor(128, 128, 128));  // the logo, not the bare grey
+
+    window::frmTitle title(50);
+    EXPECT_EQ(title.exec(), QDialog::Accepted);
+    auto* picture = title.findChild<QLabel*>(QStringLiteral("Picture1"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixmap().size(), QSize(320, 128));
+    EXPECT_EQ(picture->pos(), QPoint(8, 8));
+    EXPECT_EQ(picture->contentsRect().size(), QSize(320, 128));
+    auto* credit = title.findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(credit, nullptr);
+    EXPECT_EQ(credit->text(), QStringLiteral(u"© 2026 Marovane Project"));
+    EXPECT_EQ(credit->geometry(), QRect(8, 152, 321, 25));
+    EXPECT_TRUE(credit->font().italic());
+    EXPECT_EQ(credit->font().pixelSize(), 24);
+}
+
+}  // namespace
+}  // namespace marovane::testing
