@@ -36,9 +36,11 @@ void QuietLibraries() {
     });
 }
 
-bool IsReadableFile(const std::string& path) {
+// The size of a regular file (symbolic links followed), or nothing.
+std::optional<std::uintmax_t> RegularFileSize(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uintmax_t>(st.st_size);
 }
 
 void WriteAnswer(char* buffer, std::uint32_t length, std::string_view answer,
@@ -104,13 +106,14 @@ void FluidMci::Load() {
 
     fluid_synth_t* synth = new_fluid_synth(settings);
     std::string soundFont;
-    if (synth != nullptr) {
+    // First the SoundFonts small enough to keep the music's memory low, in
+    // the order given; only if none of them loads, the large ones.
+    for (bool smallOnly : {true, false}) {
         for (const std::string& path : options_.soundFonts) {
-            if (shuttingDown_) break;
-            if (IsReadableFile(path) && fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
-                soundFont = path;
-                break;
-            }
+            if (synth == nullptr || shuttingDown_ || !soundFont.empty()) break;
+            auto size = RegularFileSize(path);
+            if (!size || (*size <= options_.smallSoundFontBytes) != smallOnly) continue;
+            if (fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) soundFont = path;
         }
     }
 

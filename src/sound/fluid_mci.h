@@ -23,11 +23,15 @@ namespace marovane::sound {
 struct FluidMciOptions {
     // Audio outputs tried in this order; the first that starts is used.
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa", "sdl2"};
-    // SoundFonts tried in this order. Debian points default-GM.sf2 at the
-    // best General MIDI SoundFont installed.
+    // SoundFonts tried in this order, those up to smallSoundFontBytes first.
+    // Debian points default-GM.sf2 at the best General MIDI SoundFont
+    // installed; when that is a large one (FluidR3_GM, 148 MB, still about
+    // 40 MB in memory with dynamic loading) and the small TimGM6mb (6 MB) is
+    // there too, the small one is used.
     std::vector<std::string> soundFonts{"/usr/share/sounds/sf2/default-GM.sf2",
                                         "/usr/share/sounds/sf2/TimGM6mb.sf2",
                                         "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+    std::uintmax_t smallSoundFontBytes = 32u * 1024 * 1024;
     // No audio output is started; whoever owns the device pulls the sound
     // with Render() (offline rendering, tests, benchmarks).
     bool renderExternally = false;

@@ -184,6 +184,19 @@ TEST(FluidMciSilent, WithoutSoundFontCommandsWorkAndTheTuneTakesItsTime) {
     EXPECT_EQ(Mode(mci).second, "playing");
 }
 
+TEST(FluidMciSoundFont, BrokenOnesAreSkippedAndLargeOnesAreTheLastResort) {
+    testing::TempDir dir;
+    auto broken = (dir.path() / "broken.sf2").string();
+    testing::WriteFile(broken, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+    FluidMciOptions options = testing::OfflineOptions();
+    const std::string real = options.soundFonts[1];  // TimGM6mb, installed by tools/setup-deps
+    options.soundFonts = {real, (dir.path() / "missing.sf2").string(), broken};
+    options.smallSoundFontBytes = 1024 * 1024;  // makes the real one count as large
+    FluidMci mci(options);
+    EXPECT_EQ(mci.WaitUntilLoaded(), FluidMci::Output::External);
+    EXPECT_EQ(mci.soundFont(), real);
+}
+
 // With the real audio drivers on this machine (none of which may start), the
 // device reports nothing on stderr, from loading to closing.
 TEST(FluidMciQuiet, NothingReachesStandardError) {
