@@ -51,6 +51,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& place,
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(horizontal | Qt::AlignTop);
+    // Text runs right up to the border, as the score sheet was laid out for.
+    label->setIndent(0);
     if (bordered) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setLineWidth(1);
