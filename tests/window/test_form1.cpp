@@ -260,6 +260,24 @@ TEST_F(Form1Test, CommentaryBreaksWrapsAndIsCutAtTheBoxHeight)
     EXPECT_EQ(Window().size(), QSize(508, 518));
 }
 
+// The longest texts of the score sheet fit their rows on one line: every
+// skill name, and a shown share.
+TEST_F(Form1Test, SkillNamesAndSharesFitTheirRows)
+{
+    QLabel* row = Label(QStringLiteral("lblStatus(4)"));
+    const QRect inside = row->contentsRect();
+    const QFontMetrics metrics(row->font());
+    std::vector<QString> texts = {QStringLiteral("100.0%")};
+    for (std::u16string_view name : SkillName) {
+        texts.push_back(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    for (const QString& text : texts) {
+        row->setText(text);
+        EXPECT_LE(metrics.horizontalAdvance(text), inside.width()) << text.toStdString();
+        EXPECT_EQ(InkBands(row->grab().toImage(), inside).size(), 1u) << text.toStdString();
+    }
+}
+
 // Only the buttons take the focus, in table order, the first name button
 // first; Enter and Esc do nothing by themselves.
 TEST_F(Form1Test, FocusOrderAndKeys)
