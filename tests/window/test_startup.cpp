@@ -1,7 +1,8 @@
 // The start-up: the maker's splash, then the title, then the main window,
-// never two at once; closing the main window ends Main with status 0 and
-// takes the music device with it.
+// never two at once; closing the main window in the middle of a battle ends
+// Main with status 0 and takes the music device with it.
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/module1.h"
+#include "fakes.h"
 #include "sound/recording_mci.h"
 #include "window/form1.h"
 #include "window/splash.h"
@@ -38,7 +40,8 @@ private:
     sound::RecordingMci inner_;
 };
 
-// Notes every window as it is shown, with the other windows visible then.
+// Notes every window as it is shown (but the name dialog), with the other
+// windows visible then.
 class ShowWatcher final : public QObject {
 public:
     struct Shown {
@@ -54,7 +57,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow()) {
+        if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow() &&
+            qobject_cast<QInputDialog*>(widget) == nullptr) {
             Shown s{widget->objectName(), {}, widget->geometry(), widget->windowFlags()};
             for (QWidget* other : QApplication::topLevelWidgets()) {
                 if (other != widget && other->isVisible()) {
@@ -70,7 +74,7 @@ protected:
     }
 };
 
-TEST(StartUp, SplashThenTitleThenMainWindowAndCloseEndsMain)
+TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
 {
     bool destroyed = false;
     std::vector<std::string> commands;
@@ -81,6 +85,7 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndCloseEndsMain)
     ShowWatcher watcher;
     QString caption;
     QStringList namesAtFirstShow;
+    QString battleText;
     watcher.onShow = [&](QWidget* window) {
         if (window->objectName() != QLatin1String("Form1")) {
             return;
@@ -89,7 +94,14 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndCloseEndsMain)
         for (int p = 0; p < 2; ++p) {
             namesAtFirstShow << window->findChild<QLabel*>(QStringLiteral("lblPlayerName(%1)").arg(p))->text();
         }
-        QTimer::singleShot(0, window, &QWidget::close);
+        // Two names, a battle, and the close box inside its 5-second opening.
+        QTimer::singleShot(0, window, [window, &battleText] {
+            AnswerNameDialog(window->findChild<QPushButton*>(QStringLiteral("cmdInputName(0)")), QStringLiteral("ABCD"));
+            AnswerNameDialog(window->findChild<QPushButton*>(QStringLiteral("cmdInputName(1)")), QStringLiteral("A"));
+            QTimer::singleShot(200, window, &QWidget::close);
+            window->findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
+            battleText = window->findChild<QLabel*>(QStringLiteral("lblJikkyou"))->text();
+        });
     };
     qApp->installEventFilter(&watcher);
     QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang
@@ -117,10 +129,12 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndCloseEndsMain)
     }
     EXPECT_EQ(caption, QStringLiteral(u"Marovane Ver1.00 --- © 2026 Marovane Project"));
     EXPECT_EQ(namesAtFirstShow, (QStringList{QString(), QString()}));
-    // The setup tune started with the main window and was stopped on closing.
-    ASSERT_GE(commands.size(), 6u);
-    EXPECT_EQ(commands[0], "stop midifile ");
-    EXPECT_EQ(commands[3], "play midifile from 0");
+    // The battle ended on its opening line.
+    EXPECT_EQ(battleText, QStringLiteral(u"ABCD vs A\r\n\r\nバトルスタート！！"));
+    // The setup tune, then the battle tune, stopped on closing.
+    ASSERT_EQ(commands.size(), 12u);
+    EXPECT_TRUE(commands[2].find("bgm2.mid") != std::string::npos) << commands[2];
+    EXPECT_TRUE(commands[8].find("bgm1.mid") != std::string::npos) << commands[8];
     EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
               (std::vector<std::string>{"stop midifile ", "close midifile"}));
 }
