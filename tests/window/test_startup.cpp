@@ -86,11 +86,14 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
     QString caption;
     QStringList namesAtFirstShow;
     QString battleText;
+    QString undoText;
     watcher.onShow = [&](QWidget* window) {
         if (window->objectName() != QLatin1String("Form1")) {
             return;
         }
         caption = window->windowTitle();
+        // Qt's own texts (the name box's edit menu) are Japanese too.
+        undoText = QCoreApplication::translate("QLineEdit", "&Undo");
         for (int p = 0; p < 2; ++p) {
             namesAtFirstShow << window->findChild<QLabel*>(QStringLiteral("lblPlayerName(%1)").arg(p))->text();
         }
@@ -129,6 +132,7 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
     }
     EXPECT_EQ(caption, QStringLiteral(u"Marovane Ver1.00 --- © 2026 Marovane Project"));
     EXPECT_EQ(namesAtFirstShow, (QStringList{QString(), QString()}));
+    EXPECT_EQ(undoText, QStringLiteral(u"元に戻す(&U)"));
     // The battle ended on its opening line.
     EXPECT_EQ(battleText, QStringLiteral(u"ABCD vs A\r\n\r\nバトルスタート！！"));
     // The setup tune, then the battle tune, stopped on closing.
