@@ -1,5 +1,6 @@
 // The main window: its layout, the setup face, name entry, the hidden
 // switch, a whole battle played back, the way back, and closing it.
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +194,33 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
     Button(QStringLiteral("cmdBack"))->show();
     EXPECT_EQ(w.childAt(QPoint(400, 480)), Button(QStringLiteral("cmdBack")));
     EXPECT_EQ(w.childAt(QPoint(380, 480)), Label(QStringLiteral("lblJikkyou")));
+}
+
+// A screen reader reads each label's text (its accessible name stays empty,
+// which would hide the text) and a button as its caption; every control
+// describes itself by its table name.
+TEST_F(Form1Test, ReadableByAScreenReader)
+{
+    Window().SetJikkyou(u"実況", 0);
+    EnterName(0, QStringLiteral("ABCD"));
+    const struct {
+        const char* name;
+        QString reads;
+    } cases[] = {
+        {"lblJikkyou", QStringLiteral(u"実況")},
+        {"lblStatus(0)", QStringLiteral("A")},
+        {"lblPlayerName(0)", QStringLiteral("ABCD")},
+        {"cmdStart", QStringLiteral(u"バトル開始！")},
+        {"cmdInputName(1)", QStringLiteral(u"Player2 名前入力")},
+    };
+    for (const auto& c : cases) {
+        QWidget* control = Window().findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(control, nullptr) << c.name;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(reader, nullptr) << c.name;
+        EXPECT_EQ(reader->text(QAccessible::Name), c.reads) << c.name;
+        EXPECT_EQ(reader->text(QAccessible::Description), QString::fromLatin1(c.name));
+    }
 }
 
 // Rows of `image` inside `area` that carry ink (dark text pixels), grouped
