@@ -1,4 +1,4 @@
-// Music faults: no sound device (this test machine has none), no SoundFont,
+// Music faults: no sound device (none is reachable from the session), no SoundFont,
 // missing, empty, corrupt, oversized or odd tune files, and a tune folder
 // that cannot be read. Each time a whole session is played in a separate
 // process (hardening_fault_session, copied beside the broken data/ folder):
@@ -174,14 +174,25 @@ protected:
         argv.push_back(nullptr);
 
         // Off screen, with the private runtime folder every desktop session
-        // has (without one Qt itself complains on stderr).
+        // has (without one Qt itself complains on stderr), and no sound
+        // device on any machine: no PulseAudio server to reach, and an ALSA
+        // configuration that names no device at all.
         const fs::path runtime = scratch_ / "runtime";
         fs::create_directory(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
-        std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string()};
+        WriteText(scratch_ / "asound.conf", "");
+        const std::vector<std::string> replaced{"QT_QPA_PLATFORM=offscreen",
+                                                "XDG_RUNTIME_DIR=" + runtime.string(),
+                                                "PULSE_SERVER=unix:" + (scratch_ / "no-pulse").string(),
+                                                "ALSA_CONFIG_PATH=" + (scratch_ / "asound.conf").string()};
+        std::vector<std::string> env = replaced;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view var(*e);
-            if (!var.starts_with("QT_QPA_PLATFORM=") && !var.starts_with("XDG_RUNTIME_DIR=")) {
+            bool keep = true;
+            for (const std::string& r : replaced) {
+                keep = keep && !var.starts_with(r.substr(0, r.find('=') + 1));
+            }
+            if (keep) {
                 env.emplace_back(var);
             }
         }
@@ -233,7 +244,7 @@ TEST_P(Faults, PlaysOnInSilenceAndSaysNothing)
     EXPECT_EQ(WithoutPlatformNotes(ReadText(scratch_ / "stderr")), "");
 
     auto report = Report();
-    // This machine has no sound card: the device plays into nothing.
+    // With no sound device the synthesiser plays into nothing.
     EXPECT_EQ(report["output"], std::vector<std::string>{"Silent"});
     // The setup tune at the start and again after Back, the battle tune between.
     EXPECT_EQ(report["tune"], (std::vector<std::string>{std::string("setup ") + c.setupTune,
