@@ -7,7 +7,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marovane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Marovane"));
     // The menu entry's id, so that Wayland desktops match the window to it.
     QApplication::setDesktopFileName(QStringLiteral("io.github.marovane.Marovane"));
     return marovane::app::Main();
