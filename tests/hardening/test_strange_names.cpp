@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -295,9 +296,12 @@ TEST_P(StrangeNames, TakenAsTheScreenFlowSaysAndShownCutOff)
     EXPECT_EQ(Label(QStringLiteral("lblJikkyou"))->text(), QString::fromStdU16String(verdict));
     ASSERT_FALSE(pacer.steps.empty());
     const double slowest = *std::max_element(pacer.steps.begin(), pacer.steps.end());
-    // A few milliseconds in a release build (tools/bench measures it); this
-    // bound only catches work that grows out of hand, under the sanitizers too.
+    // A few milliseconds even for the longest name (printed below); the bound
+    // only catches work that grows out of hand, under the sanitizers too.
     EXPECT_LT(slowest, 250.0) << "the slowest step took " << slowest << " ms";
+    if (name.size() > 100) {
+        std::printf("%zu-unit name: slowest step of the battle %.2f ms\n", name.size(), slowest);
+    }
     EXPECT_TRUE(Button(QStringLiteral("cmdBack"))->isVisible());
     Button(QStringLiteral("cmdBack"))->click();
     EXPECT_EQ(Label(QStringLiteral("lblPlayerName(0)"))->text(), *answer);
