@@ -1,7 +1,9 @@
 // Starting, stopping and looping the background tunes.
 #include "music.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cctype>
@@ -10,13 +12,19 @@
 namespace marovane::sound {
 
 std::string FolderOf(std::string_view executablePath) {
+#ifdef _WIN32
+    auto slash = executablePath.find_last_of("\\/");
+#else
     auto slash = executablePath.rfind('/');
+#endif
     if (slash == std::string_view::npos) return {};
     // Keep the folder and its separator: "/usr/games/marovane" -> "/usr/games/",
     // and a program in the root folder gives "/" rather than "//".
     return std::string(executablePath.substr(0, slash + 1));
 }
 
+#ifndef _WIN32
+// Windows: win_mci.cpp.
 std::string AppPath() {
     // The kernel's link to the running program's file; its length is not
     // known in advance, so grow the buffer until the whole name fits.
@@ -34,6 +42,7 @@ std::string AppPath() {
     // part is still right.
     return FolderOf(buffer);
 }
+#endif
 
 void PlayMidi(Mci& mci, const std::string& path) {
     mci.SendString("stop midifile ", nullptr, 0);

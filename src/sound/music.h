@@ -15,7 +15,9 @@ std::string AppPath();
 
 // The folder part of an executable's full path, with its trailing separator
 // ("/opt/marovane/marovane" -> "/opt/marovane/", "/marovane" -> "/"); empty
-// for a name without any folder.
+// for a name without any folder. On Windows a backslash separates as well:
+// "C:\Games\marovane.exe" -> "C:\Games\", and a drive's root folder keeps
+// its one backslash ("C:\marovane.exe" -> "C:\").
 std::string FolderOf(std::string_view executablePath);
 
 // Starts `path` from its beginning as the background tune, replacing any open
@@ -26,7 +28,8 @@ void PlayMidi(Mci& mci, const std::string& path);
 // played again from the start; no open tune, nothing happens.
 void CheckLoop(Mci& mci);
 
-// The music device of this platform (FluidSynth here). It loads the
+// The music device of this platform: the system's multimedia command
+// interface on Windows, FluidSynth elsewhere. FluidSynth loads the
 // synthesiser in the background so that creating it never delays a window;
 // with no sound device or no SoundFont it plays nothing and says nothing.
 std::unique_ptr<Mci> CreateSystemMci();

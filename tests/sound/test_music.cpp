@@ -1,7 +1,12 @@
 // What the game sends to its music device: the exact command strings of a
 // tune start, a stop, the loop check, and the folder the tunes live in.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -96,6 +101,27 @@ TEST(CheckLoop, TuneStartStopAndRestartAfterItsEnd) {
                        "status midifile mode"}));
 }
 
+#ifdef _WIN32
+TEST(AppPath, IsTheFolderOfTheRunningProgram) {
+    std::string folder = AppPath();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_NE(folder.substr(0, folder.size() - 1).back(), '\\');
+    wchar_t self[MAX_PATH];
+    DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(std::filesystem::path(std::u8string(folder.begin(), folder.end())),
+              std::filesystem::path(self).parent_path() / "");
+}
+
+TEST(FolderOf, KeepsOneTrailingBackslash) {
+    EXPECT_EQ(FolderOf("C:\\Program Files\\Marovane\\marovane.exe"), "C:\\Program Files\\Marovane\\");
+    EXPECT_EQ(FolderOf("C:\\marovane.exe"), "C:\\");  // a drive's root is not doubled
+    EXPECT_EQ(FolderOf("D:\\ゲーム\\マロヴァーネ\\marovane.exe"), "D:\\ゲーム\\マロヴァーネ\\");
+    EXPECT_EQ(FolderOf("\\\\server\\share\\marovane.exe"), "\\\\server\\share\\");
+    EXPECT_EQ(FolderOf("marovane.exe"), "");
+}
+#else
 TEST(AppPath, IsTheFolderOfTheRunningProgram) {
     std::string folder = AppPath();
     ASSERT_FALSE(folder.empty());
@@ -104,6 +130,7 @@ TEST(AppPath, IsTheFolderOfTheRunningProgram) {
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_EQ(std::filesystem::path(folder), self.parent_path() / "");
 }
+#endif
 
 TEST(FolderOf, KeepsOneTrailingSeparator) {
     EXPECT_EQ(FolderOf("/usr/games/marovane"), "/usr/games/");
