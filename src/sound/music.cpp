@@ -44,6 +44,14 @@ std::string AppPath() {
 }
 #endif
 
+std::string TunePath(std::string_view file) {
+#ifdef _WIN32
+    return AppPath() + "data\\" + std::string(file);
+#else
+    return AppPath() + "data/" + std::string(file);
+#endif
+}
+
 void PlayMidi(Mci& mci, const std::string& path) {
     mci.SendString("stop midifile ", nullptr, 0);
     mci.SendString("close midifile", nullptr, 0);

@@ -132,6 +132,14 @@ TEST(AppPath, IsTheFolderOfTheRunningProgram) {
 }
 #endif
 
+TEST(TunePath, IsInTheDataFolderBesideTheProgram) {
+#ifdef _WIN32
+    EXPECT_EQ(TunePath("bgm1.mid"), AppPath() + "data\\bgm1.mid");
+#else
+    EXPECT_EQ(TunePath("bgm1.mid"), AppPath() + "data/bgm1.mid");
+#endif
+}
+
 TEST(FolderOf, KeepsOneTrailingSeparator) {
     EXPECT_EQ(FolderOf("/usr/games/marovane"), "/usr/games/");
     EXPECT_EQ(FolderOf("/marovane"), "/");  // the root folder is not doubled

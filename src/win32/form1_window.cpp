@@ -1,0 +1,291 @@
+// The main window on Windows.
+#include "form1_window.h"
+
+#include <cmath>
+
+#include "look.h"
+#include "name_dialog.h"
+#include "pump.h"
+#include "resource.h"
+#include "window/form1.h"
+
+namespace marovane::win32 {
+
+namespace {
+
+using window::ControlId;
+using window::ControlSpec;
+using window::Ctl;
+
+constexpr UINT_PTR kBgmCheckTimer = 1;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+
+std::pair<int, int> KeyOf(ControlId id) { return {static_cast<int>(id.ctl), id.index}; }
+
+int IdOf(const ControlSpec& spec) {
+    return kFirstControlId + static_cast<int>(&spec - window::kForm1Controls.data());
+}
+
+const ControlSpec* SpecOfId(int id) {
+    const int at = id - kFirstControlId;
+    if (at < 0 || at >= static_cast<int>(window::kForm1Controls.size())) return nullptr;
+    return &window::kForm1Controls[static_cast<std::size_t>(at)];
+}
+
+void RegisterClassOnce(WNDPROC proc) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (::GetClassInfoExW(::GetModuleHandleW(nullptr), kForm1Class, &wc)) return;
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.hIcon = static_cast<HICON>(::LoadImageW(wc.hInstance, MAKEINTRESOURCEW(IDI_MAROVANE), IMAGE_ICON,
+                                               ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<HICON>(::LoadImageW(wc.hInstance, MAKEINTRESOURCEW(IDI_MAROVANE), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), 0));
+    wc.lpszClassName = kForm1Class;
+    ::RegisterClassExW(&wc);
+}
+
+}  // namespace
+
+Form1Window::Form1Window(double holdScale) : holdScale_(holdScale) {
+    RegisterClassOnce(Proc);
+    window_ = ::CreateWindowExW(kExStyle, kForm1Class, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
+                                nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    dpi_ = DpiOf(window_);
+
+    for (const ControlSpec& spec : window::kForm1Controls) {
+        HWND control = nullptr;
+        const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(spec)));
+        const std::wstring caption = W(std::u16string(spec.caption));
+        if (spec.button) {
+            // No default button: Enter and Esc do nothing by themselves.
+            control = ::CreateWindowExW(0, L"BUTTON", caption.c_str(),
+                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON,
+                                        0, 0, 1, 1, window_, id, ::GetModuleHandleW(nullptr), nullptr);
+        } else {
+            // Drawn here: wrapped at the width, broken at CR LF, cut at the
+            // height; the hidden switch answers clicks over its whole area.
+            control = ::CreateWindowExW(spec.border ? WS_EX_STATICEDGE : 0, L"STATIC", caption.c_str(),
+                                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_OWNERDRAW | SS_NOTIFY, 0,
+                                        0, 1, 1, window_, id, ::GetModuleHandleW(nullptr), nullptr);
+        }
+        controls_[KeyOf(spec.id)] = control;
+    }
+    // The buttons on top in focus order: Tab follows it, and the back button
+    // lies over the commentary box's corner.
+    for (auto it = window::kFocusOrder.rbegin(); it != window::kFocusOrder.rend(); ++it) {
+        ::SetWindowPos(Control(*it), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    Layout(dpi_);
+}
+
+Form1Window::~Form1Window() {
+    if (window_ != nullptr && ::IsWindow(window_)) {
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        ::DestroyWindow(window_);
+    }
+    FreeFonts();
+}
+
+HWND Form1Window::Control(ControlId id) const {
+    auto it = controls_.find(KeyOf(id));
+    return it != controls_.end() ? it->second : nullptr;
+}
+
+void Form1Window::Attach(window::Form1& flow) { flow_ = &flow; }
+
+void Form1Window::Show() {
+    if (ending_) return;
+    RECT outer;
+    ::GetWindowRect(window_, &outer);
+    const POINT at = CentredOn(SIZE{outer.right - outer.left, outer.bottom - outer.top}, nullptr);
+    ::SetWindowPos(window_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetKeyboardWindow(window_);
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetForegroundWindow(window_);
+    ::SetFocus(Control(window::kFocusOrder[0]));
+    ::UpdateWindow(window_);
+}
+
+void Form1Window::SetCaption(const std::u16string& text) { ::SetWindowTextW(window_, W(text).c_str()); }
+
+void Form1Window::SetText(ControlId label, const std::u16string& text) {
+    HWND control = Control(label);
+    if (control == nullptr) return;
+    ::SetWindowTextW(control, W(text).c_str());
+    ::InvalidateRect(control, nullptr, TRUE);
+}
+
+void Form1Window::SetEnabled(ControlId button, bool enabled) {
+    if (HWND control = Control(button)) ::EnableWindow(control, enabled ? TRUE : FALSE);
+}
+
+void Form1Window::SetVisible(ControlId button, bool visible) {
+    if (HWND control = Control(button)) ::ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+std::u16string Form1Window::AskName(std::u16string_view prompt, std::u16string_view title,
+                                    const std::u16string& preset) {
+    if (ending_) return {};
+    return U16(AskText(window_, W(std::u16string(prompt)), W(std::u16string(title)), W(preset)));
+}
+
+void Form1Window::Repaint() {
+    ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void Form1Window::Hold(std::int32_t ms) {
+    if (ending_ || ms <= 0) return;
+    const auto scaled = static_cast<std::int32_t>(std::lround(ms * holdScale_));
+    if (scaled <= 0) {
+        PumpPending();
+        return;
+    }
+    win32::Hold(scaled, [this] { return ending_; });
+}
+
+void Form1Window::SetMusicCheck(bool enabled) {
+    if (ending_) enabled = false;
+    musicCheck_ = enabled;
+    if (enabled) {
+        ::SetTimer(window_, kBgmCheckTimer, 1000, nullptr);
+    } else {
+        ::KillTimer(window_, kBgmCheckTimer);
+    }
+}
+
+void Form1Window::End() {
+    if (ending_) return;
+    ending_ = true;
+    musicCheck_ = false;
+    ::KillTimer(window_, kBgmCheckTimer);
+    SetKeyboardWindow(nullptr);
+    ::DestroyWindow(window_);
+    ::PostQuitMessage(0);
+}
+
+LRESULT CALLBACK Form1Window::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* self = static_cast<Form1Window*>(create->lpCreateParams);
+        self->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Form1Window*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        Command(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_DRAWITEM:
+        DrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    case WM_TIMER:
+        if (wParam == kBgmCheckTimer && flow_ != nullptr && !ending_) flow_->BGM_Check_Timer();
+        return 0;
+    case WM_CLOSE:
+        // Form_Unload: the music stops and the program ends, also in the
+        // middle of a battle.
+        if (flow_ != nullptr) {
+            flow_->Form_Unload();
+        } else {
+            End();
+        }
+        return 0;
+    case WM_ACTIVATE:
+        // The focused button comes back with the window.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus != nullptr && ::IsChild(window_, focus)) lastFocus_ = focus;
+        } else if (lastFocus_ != nullptr && ::IsWindow(lastFocus_) && ::IsWindowEnabled(lastFocus_)) {
+            ::SetFocus(lastFocus_);
+            return 0;
+        }
+        break;
+    case WM_DPICHANGED: {
+        Layout(HIWORD(wParam));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_DESTROY:
+        return 0;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Form1Window::Command(int id, int code) {
+    const ControlSpec* spec = SpecOfId(id);
+    if (spec == nullptr || flow_ == nullptr || ending_) return;
+    if (spec->button && code == BN_CLICKED) {
+        switch (spec->id.ctl) {
+        case Ctl::cmdInputName: flow_->cmdInputName_Click(spec->id.index); break;
+        case Ctl::cmdStart: flow_->cmdStart_Click(); break;
+        case Ctl::cmdBack: flow_->cmdBack_Click(); break;
+        default: break;
+        }
+    } else if (spec->id.ctl == Ctl::Label1 && code == STN_CLICKED) {
+        flow_->Label1_Click();
+    }
+}
+
+void Form1Window::DrawLabel(const DRAWITEMSTRUCT& item) {
+    const ControlSpec* spec = SpecOfId(static_cast<int>(item.CtlID));
+    if (spec == nullptr) return;
+    HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+    const std::wstring text = TextOf(item.hwndItem);
+    if (text.empty()) return;
+    HGDIOBJ old = ::SelectObject(dc, FontFor(spec->face));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+    const UINT align = spec->align == window::Align::Centre ? DT_CENTER : DT_LEFT;
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+                align | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+}
+
+void Form1Window::Layout(UINT dpi) {
+    dpi_ = dpi;
+    FreeFonts();
+    const SIZE outer = OuterSize(Px(window::kForm1Client.width, dpi), Px(window::kForm1Client.height, dpi),
+                                 kStyle, kExStyle, dpi);
+    ::SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const ControlSpec& spec : window::kForm1Controls) {
+        HWND control = Control(spec.id);
+        ::SetWindowPos(control, nullptr, Px(spec.place.left, dpi), Px(spec.place.top, dpi),
+                       Px(spec.place.width, dpi), Px(spec.place.height, dpi),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.face)), TRUE);
+    }
+}
+
+HFONT Form1Window::FontFor(const window::Face& face) {
+    const auto key = std::make_tuple(face.points, face.bold, face.italic);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    HFONT font = MakeGameFont(face.points, face.bold, face.italic, dpi_);
+    fonts_[key] = font;
+    return font;
+}
+
+void Form1Window::FreeFonts() {
+    for (auto& [key, font] : fonts_) ::DeleteObject(font);
+    fonts_.clear();
+}
+
+}  // namespace marovane::win32

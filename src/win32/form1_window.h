@@ -1,0 +1,77 @@
+// The main window on Windows: the score sheet of the two performers, the
+// buttons and the commentary box, built with the Windows API from the game's
+// layout table. It draws what the screen flow tells it and forwards its
+// clicks, its timer and its close box.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "app/module1.h"
+#include "window/layout.h"
+
+namespace marovane::win32 {
+
+// The window class, which is also the window's name for tests and drivers.
+inline constexpr wchar_t kForm1Class[] = L"Form1";
+
+// The control identifier of each control: its place in the layout table
+// plus this.
+inline constexpr int kFirstControlId = 1000;
+
+class Form1Window final : public app::MainWindow {
+public:
+    // Every hold lasts `holdScale` times the time asked; the game uses 1,
+    // tests less to play a battle quickly.
+    explicit Form1Window(double holdScale = 1.0);
+    ~Form1Window() override;
+    Form1Window(const Form1Window&) = delete;
+    Form1Window& operator=(const Form1Window&) = delete;
+
+    void Attach(window::Form1& flow) override;
+    void Show() override;
+
+    void SetCaption(const std::u16string& text) override;
+    void SetText(window::ControlId label, const std::u16string& text) override;
+    void SetEnabled(window::ControlId button, bool enabled) override;
+    void SetVisible(window::ControlId button, bool visible) override;
+    std::u16string AskName(std::u16string_view prompt, std::u16string_view title,
+                           const std::u16string& preset) override;
+    void Repaint() override;
+    void Hold(std::int32_t ms) override;
+    void SetMusicCheck(bool enabled) override;
+    void End() override;
+
+    HWND Handle() const { return window_; }
+    HWND Control(window::ControlId id) const;
+    bool MusicCheckOn() const { return musicCheck_; }
+    bool Ended() const { return ending_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Command(int id, int code);
+    void DrawLabel(const DRAWITEMSTRUCT& item);
+    void Layout(UINT dpi);
+    HFONT FontFor(const window::Face& face);
+    void FreeFonts();
+
+    double holdScale_;
+    HWND window_ = nullptr;
+    UINT dpi_ = 96;
+    window::Form1* flow_ = nullptr;
+    bool ending_ = false;
+    bool musicCheck_ = false;
+    HWND lastFocus_ = nullptr;
+    std::map<std::pair<int, int>, HWND> controls_;
+    std::map<std::tuple<double, bool, bool>, HFONT> fonts_;
+};
+
+}  // namespace marovane::win32

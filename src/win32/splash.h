@@ -1,0 +1,25 @@
+// The two start-up windows: the maker's splash `frmInit` and the title
+// `frmTitle`. Borderless, centred, out of the taskbar, each closed only by its
+// own timer.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace marovane::win32 {
+
+enum class StartupWindow { frmInit, frmTitle };
+
+// The window classes, which are also the windows' names for tests.
+inline constexpr wchar_t kInitClass[] = L"frmInit";
+inline constexpr wchar_t kTitleClass[] = L"frmTitle";
+
+// Shows the window and returns once its timer has closed it after `ms`
+// milliseconds (or WM_QUIT came). `credit` is the title window's credit line.
+void ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit);
+
+}  // namespace marovane::win32
