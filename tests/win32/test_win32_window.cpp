@@ -1,0 +1,431 @@
+// The Windows window itself, under Wine and a virtual display: the real
+// Form1 with the real screen flow, driven by messages as a user's clicks and
+// keys would drive it, read back through the Windows API. Holds are cut to
+// nothing (or to a thousandth) so a battle plays in moments.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/profile.h"
+#include "game/random.h"
+#include "sound/music.h"
+#include "sound/recording_mci.h"
+#include "win32/form1_window.h"
+#include "win32/look.h"
+#include "win32/name_dialog.h"
+#include "win32/pump.h"
+#include "win32/splash.h"
+#include "window/form1.h"
+#include "window/layout.h"
+
+namespace marovane::win32 {
+namespace {
+
+using window::ControlId;
+using window::Ctl;
+
+const std::wstring kCaption = L"Marovane Ver1.00 --- © 2026 Marovane Project";
+
+// Runs `action` on a thread timer in ~`ms` ms, from whatever message loop
+// is running then (a modal dialog's included).
+std::vector<std::function<void()>>& Pending() {
+    static std::vector<std::function<void()>> pending;
+    return pending;
+}
+void Later(UINT ms, std::function<void()> action) {
+    Pending().push_back(std::move(action));
+    ::SetTimer(nullptr, 0, ms, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        if (Pending().empty()) return;
+        auto action = std::move(Pending().front());
+        Pending().erase(Pending().begin());
+        action();
+    });
+}
+
+HWND NameDialog() { return ::FindWindowW(L"#32770", L"名前入力"); }
+
+// Answers the next name dialog: types `name` and presses OK (or Cancel when
+// `name` is empty), recording what the dialog showed.
+struct DialogSeen {
+    bool shown = false;
+    std::wstring prompt, preset, ok, cancel;
+};
+void AnswerNameDialog(const std::wstring& name, DialogSeen* seen = nullptr) {
+    Later(30, [name, seen] {
+        HWND dialog = NameDialog();
+        if (dialog == nullptr) return;
+        if (seen != nullptr) {
+            seen->shown = true;
+            seen->prompt = TextOf(::GetDlgItem(dialog, kNamePromptId));
+            seen->preset = TextOf(::GetDlgItem(dialog, kNameEditId));
+            seen->ok = TextOf(::GetDlgItem(dialog, IDOK));
+            seen->cancel = TextOf(::GetDlgItem(dialog, IDCANCEL));
+        }
+        if (name.empty()) {
+            ::SendMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        } else {
+            ::SetWindowTextW(::GetDlgItem(dialog, kNameEditId), name.c_str());
+            ::SendMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        }
+    });
+}
+
+void Flush() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message != WM_QUIT) Dispatch(message);
+    }
+}
+
+RECT ClientRectOf(HWND control) {
+    RECT rect;
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    explicit WindowTest(double holdScale = 0.0) : window(holdScale) {
+        data.InitData();
+        window.Attach(form);
+        form.Form_Load();
+        window.Show();
+        Flush();
+    }
+    ~WindowTest() override {
+        Flush();
+        // End() posts WM_QUIT for the program's loop; none runs here.
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    HWND Get(Ctl ctl, int index = 0) const { return window.Control({ctl, index}); }
+    std::wstring Text(Ctl ctl, int index = 0) const { return TextOf(Get(ctl, index)); }
+    void Click(Ctl ctl, int index = 0) { ::SendMessageW(Get(ctl, index), BM_CLICK, 0, 0); }
+    void Name(int player, const std::wstring& name) {
+        AnswerNameDialog(name);
+        Click(Ctl::cmdInputName, player);
+    }
+
+    GameData data;
+    GameRandom random{12345};
+    sound::RecordingMci mci;
+    Form1Window window;
+    window::Form1 form{data, random, mci, window, u"1.00"};
+};
+
+TEST_F(WindowTest, FixedSingleBorderWithOnlyTheCloseBoxAndTheExactCaption) {
+    HWND form1 = window.Handle();
+    EXPECT_EQ(::FindWindowW(kForm1Class, kCaption.c_str()), form1);
+    const LONG_PTR style = ::GetWindowLongPtrW(form1, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    RECT client;
+    ::GetClientRect(form1, &client);
+    EXPECT_EQ(client.right, 508);
+    EXPECT_EQ(client.bottom, 518);
+    // Centred on the work area.
+    RECT outer;
+    ::GetWindowRect(form1, &outer);
+    const POINT centred = CentredOn(SIZE{outer.right - outer.left, outer.bottom - outer.top}, nullptr);
+    EXPECT_EQ(outer.left, centred.x);
+    EXPECT_EQ(outer.top, centred.y);
+}
+
+TEST_F(WindowTest, EveryControlAtItsTwipPlaceWithItsLook) {
+    for (const window::ControlSpec& spec : window::kForm1Controls) {
+        SCOPED_TRACE(window::ControlName(spec.id));
+        HWND control = window.Control(spec.id);
+        ASSERT_NE(control, nullptr);
+        const RECT place = ClientRectOf(control);
+        EXPECT_EQ(place.left, spec.place.left / 15);
+        EXPECT_EQ(place.top, spec.place.top / 15);
+        EXPECT_EQ(place.right - place.left, spec.place.width / 15);
+        EXPECT_EQ(place.bottom - place.top, spec.place.height / 15);
+        const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
+        const LONG_PTR exStyle = ::GetWindowLongPtrW(control, GWL_EXSTYLE);
+        if (spec.button) {
+            EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);  // never a default button
+            EXPECT_TRUE(style & WS_TABSTOP);
+        } else {
+            EXPECT_EQ((exStyle & WS_EX_STATICEDGE) != 0, spec.border);
+            EXPECT_FALSE(style & WS_TABSTOP);
+        }
+    }
+}
+
+TEST_F(WindowTest, FirstStartShowsTheSetupFace) {
+    EXPECT_EQ(TextOf(window.Handle()), kCaption);
+    EXPECT_EQ(Text(Ctl::lblJikkyou), W(std::u16string(window::kSetupText)));
+    EXPECT_EQ(Text(Ctl::cmdInputName, 0), L"Player1 名前入力");
+    EXPECT_EQ(Text(Ctl::cmdStart), L"バトル開始！");
+    EXPECT_EQ(Text(Ctl::lblName, 4), L"安定感");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Text(Ctl::lblStatus, i), L"");
+    EXPECT_EQ(Text(Ctl::lblShiji, 0), L"");
+    EXPECT_FALSE(::IsWindowEnabled(Get(Ctl::cmdStart)));
+    EXPECT_FALSE(::IsWindowVisible(Get(Ctl::cmdBack)));
+    EXPECT_EQ(::GetFocus(), Get(Ctl::cmdInputName, 0));
+    EXPECT_TRUE(window.MusicCheckOn());
+    EXPECT_EQ(mci.Commands().back(), "play midifile from 0");
+    EXPECT_EQ(mci.Commands()[2], "open \"" + sound::AppPath() + "data\\bgm2.mid\" type sequencer alias midifile");
+}
+
+TEST_F(WindowTest, TabVisitsOnlyTheButtonsInFocusOrder) {
+    // Everything enabled and shown, so that every stop is reachable.
+    for (ControlId id : window::kFocusOrder) {
+        window.SetEnabled(id, true);
+        window.SetVisible(id, true);
+    }
+    std::vector<HWND> visited;
+    HWND at = Get(Ctl::cmdInputName, 0);
+    for (int i = 0; i < 5; ++i) {
+        visited.push_back(at);
+        at = ::GetNextDlgTabItem(window.Handle(), at, FALSE);
+    }
+    EXPECT_EQ(visited, (std::vector<HWND>{Get(Ctl::cmdInputName, 0), Get(Ctl::cmdInputName, 1), Get(Ctl::cmdStart),
+                                          Get(Ctl::cmdBack), Get(Ctl::cmdInputName, 0)}));
+    // The back button lies over the commentary box's corner.
+    HWND topmost = ::ChildWindowFromPointEx(window.Handle(), POINT{5880 / 15 + 5, 7080 / 15 + 5}, CWP_SKIPINVISIBLE);
+    EXPECT_EQ(topmost, Get(Ctl::cmdBack));
+}
+
+TEST_F(WindowTest, EnterAndEscDoNothingButSpacePressesTheFocusedButton) {
+    HWND first = Get(Ctl::cmdInputName, 0);
+    ASSERT_EQ(::GetFocus(), first);
+    DialogSeen seen;
+    AnswerNameDialog(L"", &seen);  // would cancel a dialog if one came up
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+        ::PostMessageW(first, WM_KEYDOWN, key, 1);
+        ::PostMessageW(first, WM_CHAR, key == VK_RETURN ? L'\r' : 0x1B, 1);
+        ::PostMessageW(first, WM_KEYUP, key, 0xC0000001);
+    }
+    Hold(100, nullptr);
+    EXPECT_FALSE(seen.shown);
+    EXPECT_TRUE(::IsWindow(window.Handle()));
+    EXPECT_FALSE(window.Ended());
+
+    AnswerNameDialog(L"ゆき", &seen);
+    ::PostMessageW(first, WM_KEYDOWN, VK_SPACE, 1);
+    ::PostMessageW(first, WM_KEYUP, VK_SPACE, 0xC0000001);
+    Hold(300, nullptr);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 0), L"ゆき");
+}
+
+TEST_F(WindowTest, NameDialogShowsPromptTitlePresetAndItsButtons) {
+    DialogSeen seen;
+    AnswerNameDialog(L"マロヴァーネ", &seen);
+    Click(Ctl::cmdInputName, 1);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.prompt, L"名前を入力してください");
+    EXPECT_EQ(seen.preset, L"");
+    EXPECT_EQ(seen.ok, L"OK");
+    EXPECT_EQ(seen.cancel, L"キャンセル");
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 1), L"マロヴァーネ");
+    EXPECT_NE(Text(Ctl::lblStatus, 5), L"");
+
+    // The current name is the preset; Cancel keeps it.
+    AnswerNameDialog(L"", &seen);
+    Click(Ctl::cmdInputName, 1);
+    EXPECT_EQ(seen.preset, L"マロヴァーネ");
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 1), L"マロヴァーネ");
+}
+
+TEST_F(WindowTest, EnterIsOkAndEscIsCancelInTheNameDialog) {
+    const auto typeAndPress = [](const std::wstring& name, WPARAM key) {
+        Later(30, [name, key] {
+            HWND dialog = NameDialog();
+            if (dialog == nullptr) return;
+            HWND edit = ::GetDlgItem(dialog, kNameEditId);
+            ::SetWindowTextW(edit, name.c_str());
+            ::PostMessageW(edit, WM_KEYDOWN, key, 1);
+            ::PostMessageW(edit, WM_KEYUP, key, 0xC0000001);
+        });
+    };
+    typeAndPress(L"Alice", VK_RETURN);
+    Click(Ctl::cmdInputName, 0);
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 0), L"Alice");
+    typeAndPress(L"Bob", VK_ESCAPE);
+    Click(Ctl::cmdInputName, 0);
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 0), L"Alice");
+    EXPECT_EQ(NameDialog(), nullptr);
+}
+
+TEST_F(WindowTest, WholeBattleToTheVerdictThenBack) {
+    Name(0, L"ゆき");
+    Name(1, L"Marovane");
+    ASSERT_TRUE(::IsWindowEnabled(Get(Ctl::cmdStart)));
+    mci.Clear();
+    Click(Ctl::cmdStart);
+    // The battle has been told to its end inside the click.
+    const std::wstring verdict = Text(Ctl::lblJikkyou);
+    EXPECT_TRUE(verdict.find(L"の勝利！！") != std::wstring::npos ||
+                verdict.find(L"この勝負、引き分け！") != std::wstring::npos)
+        << std::string(verdict.begin(), verdict.end());
+    EXPECT_NE(Text(Ctl::lblShiji, 0).find(L'%'), std::wstring::npos);
+    EXPECT_TRUE(::IsWindowVisible(Get(Ctl::cmdBack)));
+    EXPECT_FALSE(::IsWindowEnabled(Get(Ctl::cmdStart)));
+    EXPECT_FALSE(::IsWindowEnabled(Get(Ctl::cmdInputName, 0)));
+    const std::vector<std::string> commands = mci.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(),
+                        "open \"" + sound::AppPath() + "data\\bgm1.mid\" type sequencer alias midifile"),
+              commands.end());
+
+    Click(Ctl::cmdBack);
+    EXPECT_EQ(Text(Ctl::lblJikkyou), W(std::u16string(window::kSetupText)));
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 0), L"ゆき");
+    EXPECT_EQ(Text(Ctl::lblShiji, 0), L"");
+    EXPECT_TRUE(::IsWindowEnabled(Get(Ctl::cmdStart)));
+    EXPECT_FALSE(::IsWindowVisible(Get(Ctl::cmdBack)));
+}
+
+TEST_F(WindowTest, HiddenSwitchAnswersAClickOverItsWholeArea) {
+    Name(0, L"ゆき");
+    const std::wstring grade = Text(Ctl::lblStatus, 0);
+    // A click at the far corner of the invisible area.
+    HWND label1 = Get(Ctl::Label1);
+    RECT area;
+    ::GetClientRect(label1, &area);
+    const LPARAM corner = MAKELPARAM(area.right - 2, area.bottom - 2);
+    ::SendMessageW(label1, WM_LBUTTONDOWN, MK_LBUTTON, corner);
+    ::SendMessageW(label1, WM_LBUTTONUP, 0, corner);
+    Flush();
+    EXPECT_EQ(form.DispMode(), 1);
+    EXPECT_NE(Text(Ctl::lblStatus, 0), grade);
+    EXPECT_EQ(Text(Ctl::lblStatus, 0)[0], L' ');  // a number: a space, then the digits
+}
+
+class SlowWindowTest : public WindowTest {
+protected:
+    SlowWindowTest() : WindowTest(0.002) {}  // a 3000 ms step holds 6 ms
+};
+
+TEST_F(SlowWindowTest, CloseBoxDuringTheBattleEndsAtOnceWithTheMusicStopped) {
+    Name(0, L"ゆき");
+    Name(1, L"Marovane");
+    HWND form1 = window.Handle();
+    Later(40, [form1] { ::PostMessageW(form1, WM_CLOSE, 0, 0); });
+    Click(Ctl::cmdStart);
+    EXPECT_TRUE(window.Ended());
+    EXPECT_FALSE(::IsWindow(form1));
+    EXPECT_FALSE(window.MusicCheckOn());
+    const std::vector<std::string> commands = mci.Commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2], "stop midifile ");
+    EXPECT_EQ(commands.back(), "close midifile");
+    // The program's loop is told to end with status 0.
+    MSG quit;
+    ASSERT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    EXPECT_EQ(quit.wParam, 0u);
+    // Holds after the end return at once.
+    const double before = NowMs();
+    window.Hold(3000);
+    EXPECT_LT(NowMs() - before, 100.0);
+}
+
+TEST_F(WindowTest, LayoutAndFontsFollowTheMonitorsScale) {
+    RECT suggested{0, 0, 0, 0};
+    const SIZE outer = OuterSize(762, 777, static_cast<DWORD>(::GetWindowLongPtrW(window.Handle(), GWL_STYLE)),
+                                 static_cast<DWORD>(::GetWindowLongPtrW(window.Handle(), GWL_EXSTYLE)), 144);
+    suggested.right = outer.cx;
+    suggested.bottom = outer.cy;
+    ::SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    const RECT place = ClientRectOf(Get(Ctl::lblJikkyou));
+    EXPECT_EQ(place.left, ::MulDiv(120, 144, 1440));
+    EXPECT_EQ(place.top, ::MulDiv(5520, 144, 1440));
+    EXPECT_EQ(place.right - place.left, ::MulDiv(7215, 144, 1440));
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(Get(Ctl::cmdStart), WM_GETFONT, 0, 0));
+    LOGFONTW look{};
+    ::GetObjectW(font, sizeof look, &look);
+    EXPECT_EQ(look.lfHeight, -24);  // 12 pt: 16 px at 96 dpi, 24 at 144
+    EXPECT_EQ(look.lfWeight, FW_BOLD);
+}
+
+TEST(Hold, NeverShortAndEventsRunMeanwhile) {
+    bool ran = false;
+    Later(10, [&ran] { ran = true; });
+    const double before = NowMs();
+    Hold(60, nullptr);
+    EXPECT_GE(NowMs() - before, 60.0);
+    EXPECT_TRUE(ran);
+    // Zero returns at once and handles nothing.
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_APP, 0, 0);
+    Hold(0, nullptr);
+    MSG message;
+    EXPECT_TRUE(::PeekMessageW(&message, nullptr, WM_APP, WM_APP, PM_REMOVE));
+}
+
+// The start-up windows while they are up: borderless, out of the taskbar,
+// centred, their size, not closed by the close command or Esc.
+struct StartupSeen {
+    bool found = false;
+    LONG_PTR style = 0, exStyle = 0;
+    RECT client{}, outer{};
+    std::wstring credit;
+    bool aliveAfterCloseAndEsc = false;
+};
+
+StartupSeen ShowAndLook(StartupWindow which, const wchar_t* className) {
+    StartupSeen seen;
+    Later(50, [&seen, className] {
+        HWND window = ::FindWindowW(className, nullptr);
+        if (window == nullptr) return;
+        seen.found = true;
+        seen.style = ::GetWindowLongPtrW(window, GWL_STYLE);
+        seen.exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+        ::GetClientRect(window, &seen.client);
+        ::GetWindowRect(window, &seen.outer);
+        HWND label = ::GetWindow(window, GW_CHILD);
+        if (label != nullptr) seen.credit = TextOf(label);
+        ::SendMessageW(window, WM_CLOSE, 0, 0);
+        ::SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1);
+        ::SendMessageW(window, WM_CHAR, 0x1B, 1);
+        seen.aliveAfterCloseAndEsc = ::IsWindow(window);
+    });
+    const double before = NowMs();
+    ShowStartupWindow(which, 300, L"© 2026 Marovane Project");
+    EXPECT_GE(NowMs() - before, 290.0);  // the timer's own resolution
+    EXPECT_EQ(::FindWindowW(className, nullptr), nullptr);
+    return seen;
+}
+
+TEST(StartupWindows, BorderlessCentredOutOfTheTaskbarClosedOnlyByTheirTimer) {
+    struct Case {
+        StartupWindow which;
+        const wchar_t* className;
+        LONG width, height;
+    };
+    for (const Case& c : {Case{StartupWindow::frmInit, kInitClass, 97, 129},
+                          Case{StartupWindow::frmTitle, kTitleClass, 341, 197}}) {
+        SCOPED_TRACE(std::string(c.className, c.className + 8));
+        const StartupSeen seen = ShowAndLook(c.which, c.className);
+        ASSERT_TRUE(seen.found);
+        EXPECT_TRUE(seen.style & WS_POPUP);
+        EXPECT_FALSE(seen.style & WS_CAPTION);
+        EXPECT_FALSE(seen.style & WS_BORDER);
+        EXPECT_TRUE(seen.exStyle & WS_EX_TOOLWINDOW);
+        EXPECT_EQ(seen.client.right, c.width);
+        EXPECT_EQ(seen.client.bottom, c.height);
+        const POINT centred = CentredOn(SIZE{c.width, c.height}, nullptr);
+        EXPECT_EQ(seen.outer.left, centred.x);
+        EXPECT_EQ(seen.outer.top, centred.y);
+        EXPECT_TRUE(seen.aliveAfterCloseAndEsc);
+        if (c.which == StartupWindow::frmTitle) {
+            EXPECT_EQ(seen.credit, L"© 2026 Marovane Project");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marovane::win32
