@@ -1,0 +1,174 @@
+// Plays the real Windows game from the outside, as a user would, through
+// window messages only: the splash, the title, the main window with its
+// caption, two names (one Japanese), a whole battle to the verdict, Back, and
+// the close box during a second battle. Run under the same Wine as the game:
+//
+//   drive_game.exe PATH\marovane.exe [--linger MS]
+//
+// Prints one line per stage ("stage title", ...); --linger waits that long
+// at each stage so a script can take screenshots. Exit status 0 when
+// everything was as it should be and the game ended with status 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "win32/form1_window.h"
+#include "win32/name_dialog.h"
+#include "window/layout.h"
+
+namespace {
+
+using marovane::window::ControlId;
+using marovane::window::Ctl;
+
+int lingerMs = 0;
+HANDLE game = nullptr;
+
+[[noreturn]] void Fail(const char* what) {
+    std::printf("FAIL: %s\n", what);
+    std::fflush(stdout);
+    if (game != nullptr) ::TerminateProcess(game, 99);
+    std::exit(1);
+}
+
+void Stage(const char* name) {
+    std::printf("stage %s\n", name);
+    std::fflush(stdout);
+    if (lingerMs > 0) ::Sleep(static_cast<DWORD>(lingerMs));
+}
+
+// Waits up to `ms` for `ready` to hold.
+bool WaitFor(const std::function<bool()>& ready, DWORD ms) {
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    while (::GetTickCount64() < end) {
+        if (ready()) return true;
+        ::Sleep(20);
+    }
+    return ready();
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t buffer[2048];
+    const int n = ::GetWindowTextW(window, buffer, 2048);
+    return std::wstring(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+HWND form1 = nullptr;
+
+HWND Control(ControlId id) {
+    const auto& table = marovane::window::kForm1Controls;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].id == id) return ::GetDlgItem(form1, marovane::win32::kFirstControlId + static_cast<int>(i));
+    }
+    return nullptr;
+}
+
+void Press(ControlId id) { ::PostMessageW(Control(id), BM_CLICK, 0, 0); }
+
+void EnterName(int player, const std::wstring& name) {
+    Press({Ctl::cmdInputName, player});
+    HWND dialog = nullptr;
+    if (!WaitFor([&] { return (dialog = ::FindWindowW(L"#32770", L"名前入力")) != nullptr; }, 10000)) {
+        Fail("the name dialog did not open");
+    }
+    if (TextOf(::GetDlgItem(dialog, marovane::win32::kNamePromptId)) != L"名前を入力してください") {
+        Fail("the name dialog's prompt");
+    }
+    ::SendMessageW(::GetDlgItem(dialog, marovane::win32::kNameEditId), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(name.c_str()));
+    ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    if (!WaitFor([&] { return TextOf(Control({Ctl::lblPlayerName, player})) == name; }, 10000)) {
+        Fail("the name did not reach the score sheet");
+    }
+    if (TextOf(Control({Ctl::lblStatus, 5 * player})).empty()) Fail("no abilities shown for the name");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::printf("usage: drive_game PATH\\marovane.exe [--linger MS]\n");
+        return 2;
+    }
+    if (argc >= 4 && std::wstring(argv[2]) == L"--linger") lingerMs = _wtoi(argv[3]);
+
+    wchar_t path[MAX_PATH];
+    ::GetFullPathNameW(argv[1], MAX_PATH, path, nullptr);
+    std::wstring commandLine = L"\"" + std::wstring(path) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process)) {
+        Fail("cannot start the game");
+    }
+    game = process.hProcess;
+    const ULONGLONG started = ::GetTickCount64();
+
+    // The maker's splash, then the title, each closed by its own timer;
+    // the main window only after both.
+    if (!WaitFor([] { return ::FindWindowW(L"frmInit", nullptr) != nullptr; }, 30000)) Fail("no splash");
+    if (::FindWindowW(L"Form1", nullptr) != nullptr) Fail("the main window came with the splash");
+    Stage("splash");
+    if (!WaitFor([] { return ::FindWindowW(L"frmTitle", nullptr) != nullptr; }, 10000)) Fail("no title");
+    if (::FindWindowW(L"frmInit", nullptr) != nullptr) Fail("the splash stayed with the title");
+    Stage("title");
+    if (!WaitFor([] { return (form1 = ::FindWindowW(L"Form1", nullptr)) != nullptr && ::IsWindowVisible(form1); },
+                 10000)) {
+        Fail("no main window");
+    }
+    if (::FindWindowW(L"frmTitle", nullptr) != nullptr) Fail("the title stayed with the main window");
+    const ULONGLONG startUp = ::GetTickCount64() - started;
+    std::printf("start-up took %llu ms\n", static_cast<unsigned long long>(startUp));
+    if (startUp < 6000) Fail("the start-up windows did not stay three seconds each");
+    if (TextOf(form1) != L"Marovane Ver1.00 --- © 2026 Marovane Project") Fail("the caption");
+    if (TextOf(Control({Ctl::lblPlayerName, 0})) != L"" || ::IsWindowEnabled(Control({Ctl::cmdStart}))) {
+        Fail("the first setup face");
+    }
+    Stage("setup");
+
+    EnterName(0, L"ゆき");
+    EnterName(1, L"Marovane");
+    if (!::IsWindowEnabled(Control({Ctl::cmdStart}))) Fail("start is not enabled with two names");
+    Stage("named");
+
+    Press({Ctl::cmdStart});
+    if (!WaitFor([] { return TextOf(Control({Ctl::lblJikkyou})).find(L"バトルスタート！！") != std::wstring::npos; },
+                 10000)) {
+        Fail("the battle did not start");
+    }
+    Stage("battle");
+    if (!WaitFor([] { return ::IsWindowVisible(Control({Ctl::cmdBack})) != FALSE; }, 180000)) {
+        Fail("the battle did not reach its verdict");
+    }
+    const std::wstring verdict = TextOf(Control({Ctl::lblJikkyou}));
+    if (verdict.find(L"の勝利！！") == std::wstring::npos && verdict.find(L"この勝負、引き分け！") == std::wstring::npos) {
+        Fail("no verdict in the commentary");
+    }
+    Stage("result");
+
+    Press({Ctl::cmdBack});
+    if (!WaitFor([] { return !::IsWindowVisible(Control({Ctl::cmdBack})) &&
+                             ::IsWindowEnabled(Control({Ctl::cmdStart})); },
+                 10000)) {
+        Fail("Back did not return to the setup face");
+    }
+    if (TextOf(Control({Ctl::lblPlayerName, 0})) != L"ゆき") Fail("the names were not kept");
+    Stage("back");
+
+    // A second battle, closed by the close box in the middle.
+    Press({Ctl::cmdStart});
+    if (!WaitFor([] { return !::IsWindowEnabled(Control({Ctl::cmdStart})); }, 10000)) Fail("no second battle");
+    ::Sleep(1500);
+    ::PostMessageW(form1, WM_CLOSE, 0, 0);
+    if (::WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) Fail("the game did not end at once");
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    std::printf("the game ended with status %lu\n", status);
+    if (status != 0) Fail("exit status");
+    Stage("closed");
+    return 0;
+}
