@@ -7,6 +7,9 @@
 ; entry and registers its uninstaller with Windows. /S installs and
 ; uninstalls without asking anything.
 Unicode true
+; A 64-bit installer for the 64-bit game (it also runs where only 64-bit
+; programs run, as under a 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestDPIAware true
