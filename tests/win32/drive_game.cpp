@@ -6,7 +6,9 @@
 //   drive_game.exe PATH\marovane.exe [--linger MS]
 //
 // Prints one line per stage ("stage title", ...); --linger waits that long
-// at each stage so a script can take screenshots. Exit status 0 when
+// at each stage so a script can take screenshots. It also prints what the
+// benchmark reads: the start-up time and the game's processor use during the
+// first battle. Exit status 0 when
 // everything was as it should be and the game ended with status 0.
 #include <windows.h>
 
@@ -135,15 +137,34 @@ int wmain(int argc, wchar_t** argv) {
     if (!::IsWindowEnabled(Control({Ctl::cmdStart}))) Fail("start is not enabled with two names");
     Stage("named");
 
+    const auto cpuMs = [] {
+        FILETIME created, exited, kernel, user;
+        if (!::GetProcessTimes(game, &created, &exited, &kernel, &user)) return 0.0;
+        const auto ms = [](const FILETIME& t) {
+            return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4;
+        };
+        return ms(kernel) + ms(user);
+    };
+    const double cpuBefore = cpuMs();
+    const ULONGLONG battleStart = ::GetTickCount64();
     Press({Ctl::cmdStart});
     if (!WaitFor([] { return TextOf(Control({Ctl::lblJikkyou})).find(L"バトルスタート！！") != std::wstring::npos; },
                  10000)) {
         Fail("the battle did not start");
     }
     Stage("battle");
+    // The first round's votes: the support rates appear.
+    if (!WaitFor([] { return TextOf(Control({Ctl::lblShiji, 0})).find(L'%') != std::wstring::npos; }, 60000)) {
+        Fail("no support rates during the battle");
+    }
+    Stage("round");
     if (!WaitFor([] { return ::IsWindowVisible(Control({Ctl::cmdBack})) != FALSE; }, 180000)) {
         Fail("the battle did not reach its verdict");
     }
+    const double battleMs = static_cast<double>(::GetTickCount64() - battleStart);
+    const double battleCpu = cpuMs() - cpuBefore;
+    std::printf("battle: %.1f s, processor %.0f ms = %.3f %% of a core\n", battleMs / 1000, battleCpu,
+                100.0 * battleCpu / battleMs);
     const std::wstring verdict = TextOf(Control({Ctl::lblJikkyou}));
     if (verdict.find(L"の勝利！！") == std::wstring::npos && verdict.find(L"この勝負、引き分け！") == std::wstring::npos) {
         Fail("no verdict in the commentary");
