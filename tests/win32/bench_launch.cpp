@@ -3,7 +3,9 @@
 // same run as the reference:
 //
 //   bench_launch.exe PROGRAM.exe WINDOW_CLASS [RUNS]
-//   bench_launch.exe --bare          (the reference window itself)
+//
+// The reference is bench_bare_window.exe beside it: a Windows program (no
+// console) that shows one popup window of the splash's size and paints it.
 //
 // A window counts as painted once it is visible and its thread answers a
 // message: both programs paint their first window before they take any.
@@ -21,40 +23,6 @@ double NowMs() {
     ::QueryPerformanceFrequency(&f);
     ::QueryPerformanceCounter(&n);
     return static_cast<double>(n.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
-}
-
-LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(window, &ps);
-        ::FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
-        ::EndPaint(window, &ps);
-        return 0;
-    }
-    if (message == WM_DESTROY) {
-        ::PostQuitMessage(0);
-        return 0;
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
-}
-
-int Bare() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = BareProc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"BareWindow";
-    ::RegisterClassW(&wc);
-    HWND window = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"BareWindow", L"", WS_POPUP, 100, 100, 97, 129, nullptr,
-                                    nullptr, wc.hInstance, nullptr);
-    ::ShowWindow(window, SW_SHOW);
-    ::UpdateWindow(window);
-    ::SetTimer(window, 1, 1000, nullptr);
-    MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == WM_TIMER) ::DestroyWindow(window);
-        ::DispatchMessageW(&message);
-    }
-    return 0;
 }
 
 double LaunchOnce(const std::wstring& program, const std::wstring& args, const wchar_t* windowClass) {
@@ -88,18 +56,19 @@ double LaunchOnce(const std::wstring& program, const std::wstring& args, const w
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 2 && std::wstring(argv[1]) == L"--bare") return Bare();
     if (argc < 3) {
         std::printf("usage: bench_launch PROGRAM.exe WINDOW_CLASS [RUNS]\n");
         return 2;
     }
     wchar_t self[MAX_PATH], game[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring bareProgram(self);
+    bareProgram = bareProgram.substr(0, bareProgram.find_last_of(L'\\') + 1) + L"bench_bare_window.exe";
     ::GetFullPathNameW(argv[1], MAX_PATH, game, nullptr);
     const int runs = argc >= 4 ? _wtoi(argv[3]) : 5;
     std::vector<double> bare, target;
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(LaunchOnce(self, L"--bare", L"BareWindow"));
+        bare.push_back(LaunchOnce(bareProgram, L"", L"BareWindow"));
         target.push_back(LaunchOnce(game, L"", argv[2]));
     }
     const auto median = [](std::vector<double> v) {

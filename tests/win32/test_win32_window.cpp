@@ -427,5 +427,33 @@ TEST(StartupWindows, BorderlessCentredOutOfTheTaskbarClosedOnlyByTheirTimer) {
     }
 }
 
+// The program's resources, linked into this test as into the game.
+TEST(Resources, IconVersionAndLogos) {
+    HINSTANCE self = ::GetModuleHandleW(nullptr);
+    EXPECT_NE(::LoadImageW(self, MAKEINTRESOURCEW(1), IMAGE_ICON, 256, 256, 0), nullptr);
+    for (int logo : {101, 102}) {
+        HANDLE bitmap = ::LoadImageW(self, MAKEINTRESOURCEW(logo), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        EXPECT_NE(bitmap, nullptr) << logo;
+        if (bitmap != nullptr) ::DeleteObject(bitmap);
+    }
+    wchar_t path[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(path, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(::GetFileVersionInfoW(path, 0, size, info.data()));
+    const auto value = [&info](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\041104B0\\") + name;
+        if (!::VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length)) return std::wstring();
+        return std::wstring(text);
+    };
+    EXPECT_EQ(value(L"ProductName"), L"Marovane");
+    EXPECT_EQ(value(L"ProductVersion"), L"1.00");
+    EXPECT_EQ(value(L"CompanyName"), L"Marovane Project");
+}
+
 }  // namespace
 }  // namespace marovane::win32
