@@ -1,5 +1,6 @@
 // The reference for the launch benchmark: the least a Windows program does
 // to show a window of the splash's size, paint it and close it a second later.
+// It carries the game's resources and manifest, so only the program differs.
 #include <windows.h>
 
 namespace {

@@ -68,8 +68,12 @@ int wmain(int argc, wchar_t** argv) {
     const int runs = argc >= 4 ? _wtoi(argv[3]) : 5;
     std::vector<double> bare, target;
     for (int i = 0; i < runs; ++i) {
+        // A pause after each, so that one program's end does not slow the
+        // next one's start.
         bare.push_back(LaunchOnce(bareProgram, L"", L"BareWindow"));
+        ::Sleep(1000);
         target.push_back(LaunchOnce(game, L"", argv[2]));
+        ::Sleep(1000);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

@@ -42,12 +42,13 @@ void Stage(const char* name) {
     if (lingerMs > 0) ::Sleep(static_cast<DWORD>(lingerMs));
 }
 
-// Waits up to `ms` for `ready` to hold.
-bool WaitFor(const std::function<bool()>& ready, DWORD ms) {
+// Waits up to `ms` for `ready` to hold, asking every `every` ms (asking
+// for a window's text costs the game a message).
+bool WaitFor(const std::function<bool()>& ready, DWORD ms, DWORD every = 20) {
     const ULONGLONG end = ::GetTickCount64() + ms;
     while (::GetTickCount64() < end) {
         if (ready()) return true;
-        ::Sleep(20);
+        ::Sleep(every);
     }
     return ready();
 }
@@ -73,7 +74,13 @@ void Press(ControlId id) { ::PostMessageW(Control(id), BM_CLICK, 0, 0); }
 void EnterName(int player, const std::wstring& name) {
     Press({Ctl::cmdInputName, player});
     HWND dialog = nullptr;
-    if (!WaitFor([&] { return (dialog = ::FindWindowW(L"#32770", L"名前入力")) != nullptr; }, 10000)) {
+    // Found once it is up with its controls (the window exists a moment
+    // before they do).
+    if (!WaitFor([&] {
+            dialog = ::FindWindowW(L"#32770", L"名前入力");
+            return dialog != nullptr && ::IsWindowVisible(dialog) &&
+                   ::GetDlgItem(dialog, marovane::win32::kNameEditId) != nullptr;
+        }, 10000)) {
         Fail("the name dialog did not open");
     }
     if (TextOf(::GetDlgItem(dialog, marovane::win32::kNamePromptId)) != L"名前を入力してください") {
@@ -82,10 +89,12 @@ void EnterName(int player, const std::wstring& name) {
     ::SendMessageW(::GetDlgItem(dialog, marovane::win32::kNameEditId), WM_SETTEXT, 0,
                    reinterpret_cast<LPARAM>(name.c_str()));
     ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-    if (!WaitFor([&] { return TextOf(Control({Ctl::lblPlayerName, player})) == name; }, 10000)) {
-        Fail("the name did not reach the score sheet");
+    // The game writes the name, then the abilities: wait for the last one.
+    if (!WaitFor([&] { return TextOf(Control({Ctl::lblPlayerName, player})) == name &&
+                              !TextOf(Control({Ctl::lblStatus, 5 * player + 4})).empty(); },
+                 10000)) {
+        Fail("the name and its abilities did not reach the score sheet");
     }
-    if (TextOf(Control({Ctl::lblStatus, 5 * player})).empty()) Fail("no abilities shown for the name");
 }
 
 }  // namespace
@@ -134,7 +143,9 @@ int wmain(int argc, wchar_t** argv) {
 
     EnterName(0, L"ゆき");
     EnterName(1, L"Marovane");
-    if (!::IsWindowEnabled(Control({Ctl::cmdStart}))) Fail("start is not enabled with two names");
+    if (!WaitFor([] { return ::IsWindowEnabled(Control({Ctl::cmdStart})) != FALSE; }, 10000)) {
+        Fail("start is not enabled with two names");
+    }
     Stage("named");
 
     const auto cpuMs = [] {
@@ -153,12 +164,14 @@ int wmain(int argc, wchar_t** argv) {
         Fail("the battle did not start");
     }
     Stage("battle");
-    // The first round's votes: the support rates appear.
-    if (!WaitFor([] { return TextOf(Control({Ctl::lblShiji, 0})).find(L'%') != std::wstring::npos; }, 60000)) {
+    // The first round's votes: the support rates move from 0.0%.
+    if (!WaitFor([] { return TextOf(Control({Ctl::lblShiji, 0})) != L"0.0%" ||
+                             TextOf(Control({Ctl::lblShiji, 1})) != L"0.0%"; },
+                 60000, 250)) {
         Fail("no support rates during the battle");
     }
     Stage("round");
-    if (!WaitFor([] { return ::IsWindowVisible(Control({Ctl::cmdBack})) != FALSE; }, 180000)) {
+    if (!WaitFor([] { return ::IsWindowVisible(Control({Ctl::cmdBack})) != FALSE; }, 180000, 250)) {
         Fail("the battle did not reach its verdict");
     }
     const double battleMs = static_cast<double>(::GetTickCount64() - battleStart);
