@@ -17,7 +17,6 @@ struct Splash {
     HBITMAP picture = nullptr;
     HFONT creditFont = nullptr;
     HWND label1 = nullptr;
-    int ms = 0;
 };
 
 // Client sizes and places in twips.
@@ -155,7 +154,6 @@ void ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit) 
     const wchar_t* name = which == StartupWindow::frmInit ? kInitClass : kTitleClass;
     RegisterClassOnce(name);
     Splash splash{which};
-    splash.ms = ms;
     splash.picture = static_cast<HBITMAP>(::LoadImageW(
         ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(which == StartupWindow::frmInit ? IDB_MAKER : IDB_TITLE),
         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
