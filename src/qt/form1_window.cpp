@@ -1,6 +1,7 @@
 // The main window in Qt.
 #include "form1_window.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -207,6 +208,21 @@ std::u16string Form1Window::AskName(std::u16string_view prompt, std::u16string_v
         return {};
     }
     return U16(dialog.textValue());
+}
+
+// Qt 6.8 and later tell the screen reader through an announcement from the
+// commentary box, queued politely after what it is saying (Orca 48 speaks
+// them). Older Qt has no such event, and its labels are not read out when
+// their text changes, so the game is silent there.
+void Form1Window::Announce(const std::u16string& text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(Label({Ctl::lblJikkyou}), Q(text));
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    static_cast<void>(text);
+#endif
 }
 
 void Form1Window::Repaint()
