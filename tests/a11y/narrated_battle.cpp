@@ -51,7 +51,7 @@ class ListedRandom final : public marovane::RandomSource {
 public:
     float Next() override
     {
-        static constexpr float kValues[] = {0.31f, 0.87f, 0.12f, 0.64f, 0.45f, 0.93f, 0.08f, 0.52f};
+        static constexpr float kValues[] = {0.02f, 0.31f, 0.05f, 0.87f, 0.12f, 0.64f, 0.45f, 0.93f};
         return kValues[next_++ % std::size(kValues)];
     }
 

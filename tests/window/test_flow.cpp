@@ -361,9 +361,7 @@ TEST_F(FlowTest, BattleIsHeardAsItIsShown)
             // Either the whole box or its last lines, as shown (a line
             // break at the end of the box is not read).
             std::u16string box = h.box;
-            while (box.ends_with(u"\r\n")) {
-                box.resize(box.size() - 2);
-            }
+            box.erase(box.find_last_not_of(u"\r\n") + 1);
             EXPECT_TRUE(box == h.text || box.ends_with(u"\r\n" + h.text)) << texts.size();
         }
     }
@@ -426,9 +424,7 @@ TEST_F(FlowTest, SkillLinesAndTheClearedBox)
     }
     ASSERT_EQ(commentary.size(), boxes.size());
     const auto trimmed = [](std::u16string text) {
-        while (text.ends_with(u"\r\n")) {
-            text.resize(text.size() - 2);
-        }
+        text.erase(text.find_last_not_of(u"\r\n") + 1);
         text.erase(0, text.find_first_not_of(u"\r\n"));
         return text;
     };
