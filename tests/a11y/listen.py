@@ -27,15 +27,26 @@ BLANK = "\r\n \t\u3000"
 
 
 def start_x():
-    """An X server on the first free display; returns it and its number."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = os.read(read, 16).decode().strip()
-    os.close(read)
-    return xvfb, ":" + number
+    """An X server on a free display; returns it and its name. A display is
+    free when the server can listen on it: lock files alone do not show a
+    server in another root on the same machine."""
+    first = 100 + os.getpid() % 400
+    for number in range(first, first + 50):
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if xvfb.poll() is not None:
+                break  # taken: try the next one
+            if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                time.sleep(0.2)
+                if xvfb.poll() is None:
+                    return xvfb, ":%d" % number
+                break
+            time.sleep(0.05)
+        if xvfb.poll() is None:
+            xvfb.kill()
+            xvfb.wait()
+    sys.exit("no free X display")
 
 
 def start_accessibility_bus(env):
@@ -76,7 +87,6 @@ def listen(program, args, env, timeout_s):
 
     GLib.timeout_add(100, poll)
     Atspi.event_main()
-    listener.deregister("object:announcement")
     child.wait()
     out.seek(0)
     lines = [json.loads(line) for line in out.read().decode("utf-8").splitlines() if line.strip()]
@@ -102,6 +112,10 @@ def check(lines, heard):
     for h in heard:
         if h["politeness"] != POLITE:
             faults.append("not polite (%r): %r" % (h["politeness"], h["text"]))
+        # From the window: Orca drops a second announcement from a program
+        # within 0.1 s unless it comes from a window (role frame).
+        if h["from"] != "frame":
+            faults.append("announced from a %r, not from the window: %r" % (h["from"], h["text"]))
 
     # Each text against the sheet and the box as they stood.
     columns = 0
