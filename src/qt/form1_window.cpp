@@ -1,6 +1,8 @@
 // The main window in Qt.
 #include "form1_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -50,6 +52,17 @@ private:
     bool pressed_ = false;
 };
 
+// The main window reads as a window (a frame on the accessibility bus), as a
+// screen reader expects of one; a plain widget would read as a filler, and
+// Orca drops a second announcement within 0.1 s unless a window sends it.
+QAccessibleInterface* Form1Accessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("marovane::qt::Form1Window") && object != nullptr && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& place, const QFont& font)
 {
@@ -71,6 +84,8 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
                           Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint),
       pacer_(pacer)
 {
+    static const bool accessibleAsWindow = (QAccessible::installFactory(Form1Accessible), true);
+    static_cast<void>(accessibleAsWindow);
     setObjectName(QStringLiteral("Form1"));
     setAccessibleDescription(QStringLiteral("Form1"));
     setFixedSize(TwipSize(window::kForm1Client));
@@ -207,6 +222,24 @@ std::u16string Form1Window::AskName(std::u16string_view prompt, std::u16string_v
         return {};
     }
     return U16(dialog.textValue());
+}
+
+// Qt 6.8 and later hand the screen reader a text through an announcement,
+// queued politely after what it is saying (Orca 48 speaks them). It comes
+// from the window itself: Orca drops a second event of a kind from the same
+// program within 0.1 s unless it comes from a window, and the flow says two
+// things at once when a battle starts (the rates at 0.0%, the opening line).
+// Older Qt has no such event, and its labels are not read out when their
+// text changes, so the game is silent there.
+void Form1Window::Announce(const std::u16string& text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(this, Q(text));
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    static_cast<void>(text);
+#endif
 }
 
 void Form1Window::Repaint()

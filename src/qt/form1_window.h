@@ -35,6 +35,7 @@ public:
     void SetVisible(window::ControlId button, bool visible) override;
     std::u16string AskName(std::u16string_view prompt, std::u16string_view title,
                            const std::u16string& preset) override;
+    void Announce(const std::u16string& text) override;
     void Repaint() override;
     void Hold(std::int32_t ms) override;
     void SetMusicCheck(bool enabled) override;

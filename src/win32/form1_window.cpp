@@ -5,6 +5,7 @@
 
 #include "look.h"
 #include "name_dialog.h"
+#include "narrator.h"
 #include "pump.h"
 #include "resource.h"
 #include "window/form1.h"
@@ -158,6 +159,13 @@ void Form1Window::SetMusicCheck(bool enabled) {
     } else {
         ::KillTimer(window_, kBgmCheckTimer);
     }
+}
+
+// The screen reader hears it from the main window itself, so that two
+// announcements in quick succession (the rates, then the opening line) are
+// both spoken.
+void Form1Window::Announce(const std::u16string& text) {
+    Narrate(window_, text);
 }
 
 void Form1Window::End() {

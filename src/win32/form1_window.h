@@ -48,6 +48,7 @@ public:
     void Hold(std::int32_t ms) override;
     void SetMusicCheck(bool enabled) override;
     void End() override;
+    void Announce(const std::u16string& text) override;
 
     HWND Handle() const { return window_; }
     HWND Control(window::ControlId id) const;

@@ -2,6 +2,7 @@
 // step, the way back, the hidden switch, the music check and the close box.
 #include "form1.h"
 
+#include <array>
 #include <utility>
 
 #include "sound/music.h"
@@ -24,6 +25,7 @@ Form1::Form1(GameData& data, RandomSource& random, sound::Mci& mci, FormView& vi
 void Form1::SetJikkyou(const std::u16string& text, std::int32_t ms)
 {
     view_.SetText({Ctl::lblJikkyou}, text);
+    Say(narration_.Box(text));
     Wait(ms);
 }
 
@@ -36,6 +38,9 @@ void Form1::Form_Load()
 {
     view_.SetCaption(u"Marovane Ver" + appVersion_ + u" --- " + std::u16string(kCredit));
     DispMode_ = 0;
+    // The window opens with the setup lines already in the box: nothing has
+    // changed before the player's eyes, so nothing is read out.
+    narration_.Box(std::u16string(kSetupText));
     InitPlayerSetting();
 }
 
@@ -58,6 +63,7 @@ void Form1::InitPlayerSetting()
 {
     view_.SetVisible({Ctl::cmdBack}, false);
     view_.SetText({Ctl::lblJikkyou}, std::u16string(kSetupText));
+    Say(narration_.Box(std::u16string(kSetupText)));
     for (int i = 0; i < kPlayers; ++i) {
         view_.SetText({Ctl::lblPlayerName, i}, data_.PlayerName[i]);
         if (data_.PlayerName[i].empty()) {
@@ -68,6 +74,7 @@ void Form1::InitPlayerSetting()
         view_.SetEnabled(NameButton(i), true);
         view_.SetText({Ctl::lblShiji, i}, u"");
     }
+    Say(narration_.Rates(data_.PlayerName, {}));
     view_.SetEnabled({Ctl::cmdStart}, BothNamed());
     view_.Repaint();
     PlayTune("bgm2.mid");
@@ -87,9 +94,11 @@ void Form1::cmdInputName_Click(int index)
     data_.MakeStatus(index, text);
     data_.PlayerName[index] = text;
     view_.SetText({Ctl::lblPlayerName, index}, text);
+    std::array<std::u16string, kKinds> shown;
     for (int k = 0; k < kKinds; ++k) {
-        ShowRank(index, k);
+        shown[k] = ShowRank(index, k);
     }
+    Say(Narration::Performer(index, text, shown));
     // Back to grades, but what was just written stays as it is, so right
     // after a name typed in number mode the switch seems to do nothing once.
     DispMode_ = 0;
@@ -131,6 +140,7 @@ void Form1::PlayBack(const Step& step)
         for (int i = 0; i < kPlayers; ++i) {
             view_.SetText({Ctl::lblShiji, i}, step.shiji[i]);
         }
+        Say(narration_.Rates(data_.PlayerName, step.shiji));
         break;
     case Step::Type::Back:
         view_.SetVisible({Ctl::cmdBack}, true);
@@ -165,9 +175,19 @@ void Form1::BGM_Check_Timer()
     sound::CheckLoop(mci_);
 }
 
-void Form1::ShowRank(int player, int kind)
+std::u16string Form1::ShowRank(int player, int kind)
 {
-    view_.SetText(StatusLabel(player, kind), GetRank(data_.Status[player][kind], kind, DispMode_));
+    std::u16string text = GetRank(data_.Status[player][kind], kind, DispMode_);
+    view_.SetText(StatusLabel(player, kind), text);
+    return text;
+}
+
+// Read out to a screen reader; speech never holds the game.
+void Form1::Say(const std::u16string& text)
+{
+    if (!text.empty() && !ending_) {
+        view_.Announce(text);
+    }
 }
 
 bool Form1::BothNamed() const

@@ -10,6 +10,7 @@
 #include "game/battle.h"
 #include "game/profile.h"
 #include "game/random.h"
+#include "narration.h"
 #include "view.h"
 
 namespace marovane::sound {
@@ -57,7 +58,8 @@ private:
     void InitPlayerSetting();
     void PlayBack(const Step& step);
     void PlayTune(const char* file);
-    void ShowRank(int player, int kind);
+    std::u16string ShowRank(int player, int kind);
+    void Say(const std::u16string& text);
     bool BothNamed() const;
 
     GameData& data_;
@@ -66,6 +68,7 @@ private:
     FormView& view_;
     std::u16string appVersion_;
 
+    Narration narration_;
     int DispMode_ = 0;
     bool ending_ = false;
 };

@@ -22,6 +22,10 @@ public:
     // typed text on OK, an empty text on Cancel.
     virtual std::u16string AskName(std::u16string_view prompt, std::u16string_view title,
                                    const std::u16string& preset) = 0;
+    // Has the screen reader say `text` politely: after what it is saying,
+    // each text once and in order. Returns at once; a window without a
+    // screen reader ignores it.
+    virtual void Announce(const std::u16string& text) = 0;
     // Draws the window now, before the handler returns.
     virtual void Repaint() = 0;
     // Returns after at least `ms` milliseconds while the window keeps

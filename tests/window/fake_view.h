@@ -63,6 +63,13 @@ public:
         answers.pop_front();
         return answer.value_or(u"");  // no answer: Cancel
     }
+    void Announce(const std::u16string& text) override
+    {
+        announced.push_back(text);
+        if (onAnnounce) {
+            onAnnounce(text);
+        }
+    }
     void Repaint() override { ++repaints; }
     void Hold(std::int32_t ms) override
     {
@@ -91,6 +98,8 @@ public:
     std::deque<std::optional<std::u16string>> answers;  // the name dialog's answers in turn
     std::vector<Asked> asked;
     std::vector<std::int32_t> holds;
+    std::vector<std::u16string> announced;              // what the screen reader was given, in order
+    std::function<void(const std::u16string&)> onAnnounce;
     std::function<void(std::int32_t)> onHold;  // runs inside a hold, as window events would
     std::function<void()> onAsk;               // runs while the dialog is up
     int repaints = 0;

@@ -13,6 +13,7 @@
 #include "sound/recording_mci.h"
 #include "window/form1.h"
 #include "window/layout.h"
+#include "window/narration.h"
 
 namespace marovane::testing {
 namespace {
@@ -252,9 +253,11 @@ TEST_F(FlowTest, ClosingInAHoldEndsTheBattleThere)
         window::Form1 f{data, r, m, v, u"1.00"};
         f.Form_Load();
         std::u16string boxAtClose;
+        std::size_t saidAtClose = 0;
         v.onHold = [&](std::int32_t) {
             if (static_cast<int>(v.holds.size()) == closeAt) {
                 boxAtClose = v.Text(Ctl::lblJikkyou);
+                saidAtClose = v.announced.size();
                 m.Clear();
                 f.Form_Unload();
                 f.Form_Unload();  // a second close while going changes nothing
@@ -265,6 +268,7 @@ TEST_F(FlowTest, ClosingInAHoldEndsTheBattleThere)
         EXPECT_EQ(v.ended, 1);
         EXPECT_TRUE(f.Ending());
         EXPECT_EQ(v.Text(Ctl::lblJikkyou), boxAtClose);
+        EXPECT_EQ(v.announced.size(), saidAtClose);  // nothing said after the close
         EXPECT_FALSE(v.Visible(Ctl::cmdBack));
         EXPECT_EQ(m.Commands(), kStopAndClose);
         EXPECT_FALSE(v.musicCheck);
@@ -279,6 +283,208 @@ TEST_F(FlowTest, NameAnsweredAfterTheCloseIsIgnored)
     EXPECT_EQ(data.PlayerName[0], u"");
     EXPECT_EQ(view.Text(Ctl::lblPlayerName, 0), u"");
     EXPECT_EQ(view.ended, 1);
+}
+
+// What the screen reader hears: the box's new lines, the rates and a named
+// performer's column, politely and once. Each text below is what the sheet
+// or the box showed at that moment.
+std::u16string Column(const FakeView& v, int player)
+{
+    static constexpr const char16_t* kRows[] = {u"ボーカル", u"ダンス", u"魅力", u"安定感", u"スキル"};
+    std::u16string text = player == 0 ? u"Player1" : u"Player2";
+    text += u"　名前　" + v.Text(Ctl::lblPlayerName, player);
+    for (int k = 0; k < kKinds; ++k) {
+        std::u16string value = v.Text(Ctl::lblStatus, k + kKinds * player);
+        value.erase(0, value.find_first_not_of(u' '));  // numbers are shown after a space
+        text += std::u16string(u"、") + kRows[k] + u"　" + value;
+    }
+    return text;
+}
+
+// Loading says nothing (the window opens with the setup lines); a name says
+// its column as the sheet now shows it, grades or numbers; Cancel, an empty
+// answer and the hidden switch say nothing.
+TEST_F(FlowTest, NameEntryReadsTheNewColumn)
+{
+    EXPECT_TRUE(view.announced.empty());
+    Name(0, u"ABCD");
+    ASSERT_EQ(view.announced.size(), 1u);
+    EXPECT_EQ(view.announced[0],
+              u"Player1　名前　ABCD、ボーカル　A、ダンス　A、魅力　A、安定感　E、スキル　相手へのディス");
+    EXPECT_EQ(view.announced[0], Column(view, 0));
+
+    form.Label1_Click();  // numbers from now on
+    view.announced.clear();
+    Name(1, u"はなこ");
+    ASSERT_EQ(view.announced.size(), 1u);
+    EXPECT_EQ(view.Text(Ctl::lblStatus, 5)[0], u' ');
+    EXPECT_EQ(view.announced[0], Column(view, 1));
+    EXPECT_NE(view.announced[0].find(u"Player2　名前　はなこ、ボーカル　"), std::u16string::npos);
+
+    view.announced.clear();
+    view.answers.push_back(std::nullopt);
+    form.cmdInputName_Click(1);
+    view.answers.push_back(std::u16string());
+    form.cmdInputName_Click(0);
+    form.Label1_Click();
+    EXPECT_TRUE(view.announced.empty());
+}
+
+// A whole battle and the way back, heard: each announcement is made while
+// the box and the rates show it, before the hold, and they come in this
+// order: the rates at 0.0%, the opening line, each round title once, each
+// vote line alone, the new rates, the final standing, then the verdict as
+// the last step. Back reads the setup lines again and not the cleared rates.
+TEST_F(FlowTest, BattleIsHeardAsItIsShown)
+{
+    Name(0, u"ABCD");
+    Name(1, u"A");
+    view.announced.clear();
+    struct Heard {
+        std::u16string text, box, shiji0, shiji1;
+        std::size_t holdsBefore;
+    };
+    std::vector<Heard> heard;
+    view.onAnnounce = [&](const std::u16string& text) {
+        heard.push_back({text, view.Text(Ctl::lblJikkyou), view.Text(Ctl::lblShiji, 0),
+                         view.Text(Ctl::lblShiji, 1), view.holds.size()});
+    };
+    form.cmdStart_Click();
+
+    const std::u16string rates = u"支持率　ABCD ";
+    std::vector<std::u16string> texts;
+    for (const Heard& h : heard) {
+        texts.push_back(h.text);
+        if (h.text.starts_with(u"支持率　")) {
+            EXPECT_EQ(h.text, u"支持率　ABCD " + h.shiji0 + u"、A " + h.shiji1);
+        } else {
+            // Either the whole box or its last lines, as shown (a line
+            // break at the end of the box is not read).
+            std::u16string box = h.box;
+            box.erase(box.find_last_not_of(u"\r\n") + 1);
+            EXPECT_TRUE(box == h.text || box.ends_with(u"\r\n" + h.text)) << texts.size();
+        }
+    }
+    const std::vector<std::u16string> expected = {
+        u"支持率　ABCD 0.0%、A 0.0%",
+        u"ABCD vs A\r\n\r\nバトルスタート！！",
+        u"【第1ラウンド】　ボーカル対決",
+        u"ABCD　65票 獲得",
+        u"A　76票 獲得",
+        u"支持率　ABCD 46.1%、A 53.9%",
+        u"【第2ラウンド】　ダンス対決",
+        u"ABCD　74票 獲得",
+        u"A　88票 獲得",
+        u"支持率　ABCD 45.9%、A 54.1%",
+        u"【最終ラウンド】　魅力対決",
+        u"ABCD　75票 獲得",
+        u"A　84票 獲得",
+        u"支持率　ABCD 46.3%、A 53.7%",
+        u"【最終支持率】\r\n\r\nABCD  46.3%\r\nA  53.7%",
+        u"Aの勝利！！",
+    };
+    EXPECT_EQ(texts, expected);
+    // Said as soon as shown: the rates before the opening hold, each
+    // commentary step before its own hold, the verdict in the last hold.
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_EQ(heard[0].holdsBefore, 0u);
+    EXPECT_EQ(heard[1].holdsBefore, 0u);
+    EXPECT_EQ(heard[2].holdsBefore, 1u);
+    EXPECT_EQ(heard.back().holdsBefore, view.holds.size() - 1);
+    EXPECT_EQ(view.holds.size(), 15u);  // speech adds no hold
+
+    heard.clear();
+    form.cmdBack_Click();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].text, view.Text(Ctl::lblJikkyou));
+    EXPECT_EQ(heard[0].text.substr(0, 10), u"＜プレイヤー設定＞\r");
+}
+
+// A round in which skills fire: their lines are read as they are added, and
+// when the vote count clears them from the box the box is read whole again.
+TEST_F(FlowTest, SkillLinesAndTheClearedBox)
+{
+    ListedRandom lucky{{0.0f}};
+    window::Form1 f{data, lucky, mci, view, u"1.00"};
+    Name(0, u"ABCD");
+    Name(1, u"A");
+    std::vector<std::u16string> boxes;
+    view.onHold = [&](std::int32_t) {  // each box once: a plain wait holds the box as it is
+        if (boxes.empty() || boxes.back() != view.Text(Ctl::lblJikkyou)) {
+            boxes.push_back(view.Text(Ctl::lblJikkyou));
+        }
+    };
+    view.announced.clear();
+    f.cmdStart_Click();
+    std::vector<std::u16string> commentary;
+    for (const std::u16string& text : view.announced) {
+        if (!text.starts_with(u"支持率")) {
+            commentary.push_back(text);
+        }
+    }
+    ASSERT_EQ(commentary.size(), boxes.size());
+    const auto trimmed = [](std::u16string text) {
+        text.erase(text.find_last_not_of(u"\r\n") + 1);
+        text.erase(0, text.find_first_not_of(u"\r\n"));
+        return text;
+    };
+    const auto firstLine = [](const std::u16string& text) { return text.substr(0, text.find(u'\r')); };
+    bool cleared = false, added = false;
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::u16string& before = boxes[i - 1];
+        const bool grew = boxes[i].starts_with(before) &&
+                          (before.ends_with(u"\r\n") || boxes[i].substr(before.size()).starts_with(u"\r\n"));
+        if (grew) {
+            added = true;
+            EXPECT_EQ(commentary[i], trimmed(boxes[i].substr(before.size())));
+        } else {
+            // The vote count clears the skill lines and keeps the title.
+            cleared = cleared || firstLine(boxes[i]) == firstLine(before);
+            EXPECT_EQ(commentary[i], trimmed(boxes[i]));
+        }
+    }
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(cleared);  // a box with skill lines was replaced by the vote count
+}
+
+// The rule for the box, case by case.
+TEST(Narration, NewInTheBox)
+{
+    const struct {
+        const char16_t* shown;
+        const char16_t* now;
+        const char16_t* said;
+    } cases[] = {
+        {u"", u"T\r\n", u"T"},                                   // first text, breaks dropped
+        {u"T\r\n", u"T\r\nskill\r\n", u"skill"},                  // a line added under
+        {u"T\r\n", u"T\r\n\r\nP　9票 獲得\r\n", u"P　9票 獲得"},  // blank line then a vote
+        {u"A\r\nB", u"A\r\nB\r\n\r\nC", u"C"},                    // added after a last line without break
+        {u"T\r\nskill\r\n", u"T\r\n\r\nP　9票 獲得\r\n", u"T\r\n\r\nP　9票 獲得"},  // replaced: whole
+        {u"AB", u"ABC", u"ABC"},                                 // same line changed: whole
+        {u"T\r\n", u"T\r\n", u""},                               // nothing new
+        {u"T\r\n", u"T\r\n\r\n", u""},                           // only a break added
+        {u"T", u"", u""},                                        // cleared
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(row++);
+        window::Narration n;
+        n.Box(c.shown);
+        EXPECT_EQ(n.Box(c.now), c.said);
+    }
+}
+
+// The rates are said when they change and not when cleared or set again.
+TEST(Narration, RatesOnlyWhenChanged)
+{
+    window::Narration n;
+    const std::array<std::u16string, kPlayers> names = {u"ABCD", u"A"};
+    EXPECT_EQ(n.Rates(names, {u"0.0%", u"0.0%"}), u"支持率　ABCD 0.0%、A 0.0%");
+    EXPECT_EQ(n.Rates(names, {u"0.0%", u"0.0%"}), u"");
+    EXPECT_EQ(n.Rates(names, {u"50.0%", u"50.0%"}), u"支持率　ABCD 50.0%、A 50.0%");
+    EXPECT_EQ(n.Rates(names, {u"", u""}), u"");
+    EXPECT_EQ(n.Rates(names, {u"50.0%", u"50.0%"}), u"支持率　ABCD 50.0%、A 50.0%");
 }
 
 // Every control has one entry in the layout table, and its table name.
