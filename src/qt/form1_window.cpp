@@ -192,6 +192,13 @@ void Form1Window::SetVisible(ControlId button, bool visible)
     }
 }
 
+void Form1Window::SetFocus(ControlId button)
+{
+    if (QPushButton* b = Button(button)) {
+        b->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 std::u16string Form1Window::AskName(std::u16string_view prompt, std::u16string_view title,
                                     const std::u16string& preset)
 {

@@ -352,6 +352,27 @@ TEST_F(Form1Test, FocusOrderAndKeys)
     w.hide();
 }
 
+// A keyboard player's battle: the back button has the focus as soon as it
+// appears, Space on it goes back, and the first name button has it then.
+TEST_F(Form1Test, FocusOnBackAtTheResultAndOnTheFirstButtonAfterIt)
+{
+    EnterName(0, QStringLiteral("ABCD"));
+    EnterName(1, QStringLiteral("A"));
+    Form1& w = Window();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Button(QStringLiteral("cmdStart"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // the whole battle
+    EXPECT_TRUE(Button(QStringLiteral("cmdBack"))->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Button(QStringLiteral("cmdBack")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(Button(QStringLiteral("cmdBack"))->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), Button(QStringLiteral("cmdInputName(0)")));
+    w.hide();
+}
+
 // First start: nothing entered, start disabled, the setup lines and the
 // setup tune with its loop check.
 TEST_F(Form1Test, FirstStartShowsTheEmptySetupFace)

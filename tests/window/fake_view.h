@@ -49,6 +49,7 @@ public:
     }
     void SetEnabled(window::ControlId button, bool on) override { enabled[KeyOf(button)] = on; }
     void SetVisible(window::ControlId button, bool on) override { visible[KeyOf(button)] = on; }
+    void SetFocus(window::ControlId button) override { focus.push_back(button); }
     std::u16string AskName(std::u16string_view prompt, std::u16string_view title,
                            const std::u16string& preset) override
     {
@@ -91,6 +92,7 @@ public:
     std::deque<std::optional<std::u16string>> answers;  // the name dialog's answers in turn
     std::vector<Asked> asked;
     std::vector<std::int32_t> holds;
+    std::vector<window::ControlId> focus;  // every button given the focus, in turn
     std::function<void(std::int32_t)> onHold;  // runs inside a hold, as window events would
     std::function<void()> onAsk;               // runs while the dialog is up
     int repaints = 0;
