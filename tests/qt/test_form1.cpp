@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -487,13 +490,16 @@ TEST_F(Form1Test, FocusOrderAndKeys)
 // appears, Space on it goes back, and the first name button has it then.
 TEST_F(Form1Test, FocusOnBackAtTheResultAndOnTheFirstButtonAfterIt)
 {
-    EnterName(0, QStringLiteral("ABCD"));
-    EnterName(1, QStringLiteral("A"));
     Form1& w = Window();
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EnterName(0, QStringLiteral("ABCD"));
+    EnterName(1, QStringLiteral("A"));
+    w.activateWindow();  // off screen nothing hands the activation back
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     Button(QStringLiteral("cmdStart"))->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Button(QStringLiteral("cmdStart")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // the whole battle
     EXPECT_TRUE(Button(QStringLiteral("cmdBack"))->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), Button(QStringLiteral("cmdBack")));
@@ -590,6 +596,47 @@ TEST_F(Form1Test, NameEntryThroughTheDialog)
     EnterName(1, QStringLiteral("<b>Player</b>"));
     EXPECT_EQ(Text(QStringLiteral("lblPlayerName(1)")), QStringLiteral("<b>Player</b>"));
     EXPECT_EQ(data.PlayerName[1], u"<b>Player</b>");
+}
+
+// Keys typed right after the press, before the dialog has even shown (the
+// first opening takes a while), belong to the dialog: none is lost, and
+// they come before any key typed once it is up.
+TEST_F(Form1Test, KeysTypedBeforeTheNameDialogShowsReachIt)
+{
+    Form1& w = Window();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QPushButton* first = Button(QStringLiteral("cmdInputName(0)"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The keys wait in the window's queue, as typed while the press's
+        // handler is busy.
+        for (QChar c : QStringLiteral("ABCDEFGH")) {
+            const int key = Qt::Key_A + (c.unicode() - 'A');
+            QCoreApplication::postEvent(w.windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::ShiftModifier, c));
+            QCoreApplication::postEvent(w.windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::ShiftModifier, c));
+        }
+        QString typed;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            poll.stop();
+            QTest::keyClick(dialog->findChild<QLineEdit*>(), 'Z');
+            typed = dialog->textValue();
+            dialog->accept();
+        });
+        poll.start();
+        first->click();
+        poll.stop();
+        EXPECT_EQ(typed, QStringLiteral("ABCDEFGHZ"));  // the preset name is replaced
+        EXPECT_EQ(data.PlayerName[0], u"ABCDEFGHZ");
+    }
+    w.hide();
 }
 
 // The hidden switch flips the first four rows of named players between
