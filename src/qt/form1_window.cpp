@@ -150,8 +150,10 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setAccessibleDescription(QStringLiteral("Form1"));
+    // Fixed size and a close box only: the window manager is told so
+    // through the size hints (minimum = maximum) and the flags above.
     setFixedSize(TwipSize(window::kForm1Client));
-    Centre(this);
+    KeepCentredWhenFramed(this);
 
     for (const window::ControlSpec& spec : window::kForm1Controls) {
         const QString name = QString::fromStdString(window::ControlName(spec.id));

@@ -43,9 +43,41 @@ void Centre(QWidget* window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        window->move(area.x() + (area.width() - window->width()) / 2,
-                     area.y() + (area.height() - window->height()) / 2);
+        // The frame is what the player sees: its caption bar counts too.
+        const QSize outer = window->frameGeometry().size();
+        window->move(area.x() + (area.width() - outer.width()) / 2,
+                     area.y() + (area.height() - outer.height()) / 2);
     }
+}
+
+namespace {
+
+// Centres its window once more when the window manager has put a frame
+// around it, then goes.
+class CentreWhenFramed final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            window->frameGeometry().size() != window->size()) {
+            window->removeEventFilter(this);
+            Centre(window);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepCentredWhenFramed(QWidget* window)
+{
+    Centre(window);
+    window->installEventFilter(new CentreWhenFramed(window));
 }
 
 namespace {
