@@ -6,11 +6,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "look.h"
 #include "pacer.h"
@@ -20,6 +25,39 @@ namespace marovane::qt {
 
 using window::Ctl;
 using window::ControlId;
+
+// The name dialog. Keys typed after the press but before it showed are
+// handed to its text box first.
+class NameDialog final : public QInputDialog {
+public:
+    explicit NameDialog(QWidget* parent) : QInputDialog(parent)
+    {
+        setInputMode(QInputDialog::TextInput);
+        setLabelText(Q(window::kNamePrompt));
+        setWindowTitle(Q(window::kNameTitle));
+        // The game speaks Japanese whatever the system's language.
+        setOkButtonText(Q(window::kOkCaption));
+        setCancelButtonText(Q(window::kCancelCaption));
+    }
+
+    std::vector<std::unique_ptr<QEvent>> early;  // typed before it showed
+
+    // Shows the dialog, its text box with the focus and the preset name
+    // selected, then hands it the early keys as if typed there.
+    void setVisible(bool visible) override
+    {
+        QInputDialog::setVisible(visible);
+        if (!visible) {
+            return;
+        }
+        QLineEdit* edit = findChild<QLineEdit*>();
+        for (const std::unique_ptr<QEvent>& key : std::exchange(early, {})) {
+            if (edit != nullptr) {
+                QCoreApplication::sendEvent(edit, key.get());
+            }
+        }
+    }
+};
 
 namespace {
 
@@ -63,6 +101,45 @@ QAccessibleInterface* Form1Accessible(const QString& key, QObject* object)
     return nullptr;
 }
 
+// While the events that arrived since a press are run, keeps the keys typed
+// at the window for the dialog the press opens, and lets no click through
+// (the press's handler is still running).
+class EarlyInput final : public QObject {
+public:
+    explicit EarlyInput(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~EarlyInput() override { qApp->removeEventFilter(this); }
+    EarlyInput(const EarlyInput&) = delete;
+    EarlyInput& operator=(const EarlyInput&) = delete;
+
+    std::vector<std::unique_ptr<QEvent>> keys;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != window_) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            keys.emplace_back(event->clone());
+            return true;
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption,
                         const QRect& place, const QFont& font)
 {
@@ -88,8 +165,10 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
     static_cast<void>(accessibleAsWindow);
     setObjectName(QStringLiteral("Form1"));
     setAccessibleDescription(QStringLiteral("Form1"));
+    // Fixed size and a close box only: the window manager is told so
+    // through the size hints (minimum = maximum) and the flags above.
     setFixedSize(TwipSize(window::kForm1Client));
-    Centre(this);
+    KeepCentredWhenFramed(this);
 
     for (const window::ControlSpec& spec : window::kForm1Controls) {
         const QString name = QString::fromStdString(window::ControlName(spec.id));
@@ -207,17 +286,30 @@ void Form1Window::SetVisible(ControlId button, bool visible)
     }
 }
 
+void Form1Window::SetFocus(ControlId button)
+{
+    if (QPushButton* b = Button(button)) {
+        b->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 std::u16string Form1Window::AskName(std::u16string_view prompt, std::u16string_view title,
                                     const std::u16string& preset)
 {
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
+    NameDialog dialog(this);
     dialog.setWindowTitle(Q(title));
     dialog.setLabelText(Q(prompt));
     dialog.setTextValue(Q(preset));
-    // The game speaks Japanese whatever the system's language.
-    dialog.setOkButtonText(Q(window::kOkCaption));
-    dialog.setCancelButtonText(Q(window::kCancelCaption));
+    // Keys typed since the press belong to the dialog: run what arrived
+    // meanwhile, keeping the keys, before the dialog blocks this window.
+    {
+        EarlyInput early(this);
+        QCoreApplication::processEvents();
+        dialog.early = std::move(early.keys);
+    }
+    if (flow_ != nullptr && flow_->Ending()) {
+        return {};  // closed meanwhile
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }

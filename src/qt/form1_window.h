@@ -33,6 +33,7 @@ public:
     void SetText(window::ControlId label, const std::u16string& text) override;
     void SetEnabled(window::ControlId button, bool enabled) override;
     void SetVisible(window::ControlId button, bool visible) override;
+    void SetFocus(window::ControlId button) override;
     std::u16string AskName(std::u16string_view prompt, std::u16string_view title,
                            const std::u16string& preset) override;
     void Announce(const std::u16string& text) override;

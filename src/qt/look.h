@@ -36,8 +36,13 @@ void Name(QWidget* control, const QString& name);
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& place,
                   const QFont& font, Qt::Alignment horizontal, bool bordered);
 
-// Places a top-level window in the middle of the primary screen.
+// Places a top-level window, frame and all, in the middle of the primary
+// screen.
 void Centre(QWidget* window);
+// The same, and again once the window manager has framed the window (the
+// frame's size is known only then; without it the caption bar would push
+// the window below the middle).
+void KeepCentredWhenFramed(QWidget* window);
 
 // UTF-16 text of the game as Qt text and back.
 inline QString Q(std::u16string_view text)

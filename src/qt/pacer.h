@@ -1,12 +1,40 @@
 // Holding the game for a number of milliseconds while the window keeps
-// answering: the pause behind every commentary step.
+// answering: the pause behind every commentary step, and the full-time timer
+// behind it and behind the start-up windows.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
 #include <cstdint>
 
 class QEventLoop;
 
 namespace marovane::qt {
+
+// A single-shot timer that never fires early: a precise timer, re-armed for
+// the rest until the monotonic clock shows the whole time has passed (the
+// toolkit's coarse timers may fire up to 5 % early).
+class FullTimer final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FullTimer(QObject* parent = nullptr);
+
+    // Starts (or restarts) the timer for `ms` milliseconds.
+    void Start(std::int32_t ms);
+    void Stop();
+    bool IsActive() const { return timer_.isActive(); }
+
+signals:
+    // At least the whole time has passed since Start.
+    void Elapsed();
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 holdNs_ = 0;
+};
 
 // Something that holds the battle for a while. The window uses the real one;
 // tests hand in one that returns at once so a battle plays in milliseconds.
@@ -21,10 +49,9 @@ public:
     virtual void Cancel() = 0;
 };
 
-// The real pause. It idles in a nested event loop and is woken by a precise
-// single-shot timer, re-armed until the monotonic clock shows the whole time
-// has passed, so a hold is never cut short (coarse timers may fire up to 5 %
-// early) and the program uses no processor time while it waits.
+// The real pause. It idles in a nested event loop until a FullTimer wakes
+// it, so a hold is never cut short and the program uses no processor time
+// while it waits.
 class EventLoopPacer final : public Pacer {
 public:
     void Wait(std::int32_t ms) override;

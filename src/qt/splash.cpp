@@ -1,40 +1,52 @@
 // The two start-up windows in Qt.
 #include "splash.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QTimer>
 
 #include "look.h"
+#include "pacer.h"
 
 namespace marovane::qt {
 
-namespace {
-
-// Borderless, without caption bar and out of the taskbar, centred on the
-// screen, closing itself after `showMs`.
-QTimer* SetUpStartWindow(QDialog* window, const QString& name, QSize client, int showMs)
+StartWindow::StartWindow(const QString& name, const window::Twips& client, int showMs,
+                         QWidget* parent)
+    : QDialog(parent)
 {
-    window->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-    window->setObjectName(name);
-    window->setAccessibleDescription(name);
-    window->setWindowTitle(QStringLiteral("Marovane"));
-    window->setFixedSize(client);
-    Centre(window);
-    auto* timer = new QTimer(window);
-    timer->setObjectName(QStringLiteral("Timer1"));
-    timer->setInterval(showMs);
-    timer->start();  // runs from the moment the window is made
-    return timer;
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    setObjectName(name);
+    setAccessibleDescription(name);
+    setWindowTitle(QStringLiteral("Marovane"));
+    setFixedSize(TwipSize(client));
+    Centre(this);
+    Timer1_ = new FullTimer(this);
+    Timer1_->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1_, &FullTimer::Elapsed, this, [this] { Timer1_Timer(); });
+    Timer1_->Start(showMs);  // runs from the moment the window is made
 }
 
-}  // namespace
+// Only the timer closes the window: Esc, which closes any other dialog,
+// does nothing here.
+void StartWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void StartWindow::Timer1_Timer()
+{
+    Timer1_->Stop();
+    accept();
+}
 
 frmInit::frmInit(int showMs, QWidget* parent)
-    : QDialog(parent), logo_(QStringLiteral(":/art/maker.bmp"))
+    : StartWindow(QStringLiteral("frmInit"), window::kInitClient, showMs, parent),
+      logo_(QStringLiteral(":/art/maker.bmp"))
 {
-    Timer1_ = SetUpStartWindow(this, QStringLiteral("frmInit"), TwipSize(window::kInitClient), showMs);
-    connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
 void frmInit::paintEvent(QPaintEvent*)
@@ -48,17 +60,9 @@ void frmInit::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void frmInit::Timer1_Timer()
+frmTitle::frmTitle(int showMs, QWidget* parent)
+    : StartWindow(QStringLiteral("frmTitle"), window::kTitleClient, showMs, parent)
 {
-    Timer1_->stop();
-    accept();
-}
-
-frmTitle::frmTitle(int showMs, QWidget* parent) : QDialog(parent)
-{
-    Timer1_ = SetUpStartWindow(this, QStringLiteral("frmTitle"), TwipSize(window::kTitleClient), showMs);
-    connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
-
     // Picture1: the title logo in the picture box's sunken frame, the box
     // sized to its picture.
     auto* picture = new QLabel(this);
@@ -73,12 +77,6 @@ frmTitle::frmTitle(int showMs, QWidget* parent) : QDialog(parent)
     auto* credit = MakeLabel(this, QStringLiteral("Label1"), TwipRect(window::kTitleCredit),
                              GameFont(window::kTitleCreditFace), Qt::AlignHCenter, false);
     credit->setText(Q(window::kCredit));
-}
-
-void frmTitle::Timer1_Timer()
-{
-    Timer1_->stop();
-    accept();
 }
 
 }  // namespace marovane::qt

@@ -6,14 +6,31 @@
 #include <QPixmap>
 
 #include "app/module1.h"
-
-class QTimer;
+#include "window/layout.h"
 
 namespace marovane::qt {
 
-// The maker's splash: the maker's logo on grey inside a thin outline. Shown
-// modally; it closes itself when its timer fires.
-class frmInit final : public QDialog {
+class FullTimer;
+
+// What both start-up windows share: borderless, out of the taskbar, centred,
+// shown modally and closed by their own timer (Timer1) after the whole time,
+// never earlier. Esc does not skip them; closing one through the window
+// system moves on to the next window at once.
+class StartWindow : public QDialog {
+public:
+    StartWindow(const QString& name, const window::Twips& client, int showMs, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Timer1_Timer();
+
+    FullTimer* Timer1_ = nullptr;
+};
+
+// The maker's splash: the maker's logo on grey inside a thin outline.
+class frmInit final : public StartWindow {
 public:
     explicit frmInit(int showMs = app::kSplashMs, QWidget* parent = nullptr);
 
@@ -21,22 +38,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Timer1_Timer();
-
     QPixmap logo_;
-    QTimer* Timer1_ = nullptr;
 };
 
 // The title window: the title logo in a sunken frame above the credit line.
-// Shown modally; it closes itself when its timer fires.
-class frmTitle final : public QDialog {
+class frmTitle final : public StartWindow {
 public:
     explicit frmTitle(int showMs = app::kSplashMs, QWidget* parent = nullptr);
-
-private:
-    void Timer1_Timer();
-
-    QTimer* Timer1_ = nullptr;
 };
 
 }  // namespace marovane::qt

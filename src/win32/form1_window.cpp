@@ -161,6 +161,15 @@ void Form1Window::SetMusicCheck(bool enabled) {
     }
 }
 
+// The focus goes to `button` now if the window is active, else when it is
+// next activated.
+void Form1Window::SetFocus(window::ControlId button) {
+    const HWND control = Control(button);
+    if (control == nullptr) return;
+    lastFocus_ = control;
+    if (::GetActiveWindow() == window_) ::SetFocus(control);
+}
+
 // The screen reader hears it from the main window itself, so that two
 // announcements in quick succession (the rates, then the opening line) are
 // both spoken.

@@ -144,6 +144,8 @@ void Form1::PlayBack(const Step& step)
         break;
     case Step::Type::Back:
         view_.SetVisible({Ctl::cmdBack}, true);
+        // The only way on: a keyboard player can press it at once.
+        view_.SetFocus({Ctl::cmdBack});
         break;
     }
 }
@@ -153,6 +155,9 @@ void Form1::cmdBack_Click()
     sound::PlayMidi(mci_, "");
     view_.SetMusicCheck(false);
     InitPlayerSetting();
+    // The keyboard starts again at the first button of the focus order; on
+    // the setup face that is the first name button, always enabled there.
+    view_.SetFocus(kFocusOrder.front());
 }
 
 // Grades or numbers for the first four abilities of each named performer

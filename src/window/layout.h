@@ -49,6 +49,13 @@ struct Face {
 // 14.25 pt -> 19 px, 12 pt -> 16 px); high-dpi screens scale them evenly.
 int FacePixels(double points);
 
+// The distance from one line of text to the next for the game's face at
+// `pixels`: the proportional MS gothic's cell (ascent plus descent, no
+// leading) is exactly its pixel size, 19 px at 14.25 pt, so seven lines fill
+// the 140-pixel commentary box. Every label keeps this pitch whichever face
+// stands in for that one; stand-ins are usually taller (21 px at 19 px).
+constexpr int LinePitch(int pixels) { return pixels; }
+
 // The faces that draw the game's text, in order of preference: the MS
 // proportional gothic, then Japanese gothic faces that stand in for it.
 inline constexpr std::array<const char16_t*, 6> kFaceFamilies = {

@@ -18,6 +18,8 @@ public:
     virtual void SetText(ControlId label, const std::u16string& text) = 0;
     virtual void SetEnabled(ControlId button, bool enabled) = 0;
     virtual void SetVisible(ControlId button, bool visible) = 0;
+    // Gives a visible, enabled button the keyboard focus.
+    virtual void SetFocus(ControlId button) = 0;
     // The modal name dialog with its prompt, title and preset text; the
     // typed text on OK, an empty text on Cancel.
     virtual std::u16string AskName(std::u16string_view prompt, std::u16string_view title,

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -307,6 +310,137 @@ TEST_F(Form1Test, SkillNamesAndSharesFitTheirRows)
     }
 }
 
+// The busiest round: two performers named Ag whose praise both fire fill the
+// box with seven lines, and all seven show whole, each at the original face's
+// pitch; an eighth would be cut.
+TEST_F(Form1Test, TheBusiestRoundShowsItsSevenLinesWhole)
+{
+    data.PlayerName = {u"Ag", u"Ag"};
+    data.MakeStatus(0, u"Ag");
+    data.MakeStatus(1, u"Ag");
+    ScriptedRandom everySkill{{0.0f}};
+    std::u16string busiest;
+    auto lines = [](const std::u16string& text) {
+        int n = 1;
+        for (std::size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + 2)) {
+            ++n;
+        }
+        return text.ends_with(u"\r\n") ? n - 1 : n;
+    };
+    for (const Step& step : RunBattle(data, everySkill).steps) {
+        if (step.type == Step::Type::Jikkyou && lines(step.text) > lines(busiest)) {
+            busiest = step.text;
+        }
+    }
+    ASSERT_EQ(lines(busiest), 7) << QString::fromStdU16String(busiest).toStdString();
+    EXPECT_TRUE(busiest.ends_with(u"聴衆はAgの行動を支持した！\r\n"));
+
+    // Line k's own ink: the rows that change when it is added under the
+    // lines before it (lines of text touch, so they are told apart this way).
+    QLabel* box = Label(QStringLiteral("lblJikkyou"));
+    const QRect inside = box->contentsRect();
+    std::vector<std::u16string> split;
+    for (std::size_t from = 0; from < busiest.size();) {
+        const std::size_t end = busiest.find(u"\r\n", from);
+        split.push_back(busiest.substr(from, end - from));
+        from = end + 2;
+    }
+    split.push_back(u"八行目の実況");
+    std::vector<QImage> shown;
+    std::u16string text;
+    Window().SetJikkyou(text, 0);
+    shown.push_back(box->grab().toImage());
+    for (const std::u16string& line : split) {
+        text += line + u"\r\n";
+        Window().SetJikkyou(text, 0);
+        shown.push_back(box->grab().toImage());
+    }
+    struct Ink {
+        int top = -1, bottom = -1;
+    };
+    std::vector<Ink> ink(split.size() + 1);
+    for (std::size_t k = 1; k < shown.size(); ++k) {
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (shown[k].pixel(x, y) != shown[k - 1].pixel(x, y)) {
+                    ink[k].top = ink[k].top < 0 ? y : ink[k].top;
+                    ink[k].bottom = y;
+                    break;
+                }
+            }
+        }
+    }
+    for (int k = 1; k <= 7; ++k) {
+        EXPECT_GE(ink[k].top, inside.top()) << "line " << k << " shows nothing";
+    }
+    // Lines 5 to 7 repeat lines 2 to 4 three pitches lower; the last two
+    // also under the same lines as before, so pixel for pixel: the seventh
+    // line is whole, and ends inside the box's border.
+    for (int k = 5; k <= 7; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ink[k].top - ink[k - 3].top, 3 * 19);
+        EXPECT_EQ(ink[k].bottom - ink[k].top, ink[k - 3].bottom - ink[k - 3].top);
+        const QRect earlier(inside.left(), ink[k - 3].top, inside.width(), ink[k - 3].bottom - ink[k - 3].top + 1);
+        if (k >= 6) {
+            EXPECT_EQ(shown[k].copy(earlier.translated(0, 3 * 19)), shown[k - 3].copy(earlier));
+        }
+    }
+    EXPECT_LT(ink[7].bottom, inside.bottom());
+    // An eighth line is cut at the bottom edge; the box never grows.
+    EXPECT_EQ(ink[8].bottom, inside.bottom());
+    EXPECT_EQ(box->size(), QSize(481, 140));
+}
+
+// A name in a right-to-left script keeps the box left-aligned and its lines
+// in their own order: the opening line's lines start at the left edge, and
+// the line under the name is drawn exactly as under a Latin name. The name
+// label stays centred.
+TEST_F(Form1Test, RightToLeftNamesTurnNothingAround)
+{
+    QLabel* box = Label(QStringLiteral("lblJikkyou"));
+    const QRect inside = box->contentsRect();
+    auto leftmost = [&](const QImage& image, std::pair<int, int> band) {
+        int left = image.width();
+        for (int y = band.first; y <= band.second; ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (image.pixelColor(x, y).lightness() < 96) {
+                    left = std::min(left, x);
+                    break;
+                }
+            }
+        }
+        return left;
+    };
+    Window().SetJikkyou(u"ABCD vs Ag\r\n\r\nバトルスタート！！", 0);
+    const QImage latin = box->grab().toImage();
+    const auto latinBands = InkBands(latin, inside);
+    ASSERT_EQ(latinBands.size(), 2u);
+
+    QLabel* name = Label(QStringLiteral("lblPlayerName(0)"));
+    for (const char16_t* rtl : {u"علي", u"שלום עולם", u"\u202Eevil\u202C"}) {
+        const std::u16string player(rtl);
+        SCOPED_TRACE(QString::fromStdU16String(player).toStdString());
+        Window().SetJikkyou(player + u" vs Ag\r\n\r\nバトルスタート！！", 0);
+        const QImage image = box->grab().toImage();
+        const auto bands = InkBands(image, inside);
+        ASSERT_EQ(bands.size(), 2u);
+        for (const auto& band : bands) {
+            EXPECT_LE(leftmost(image, band), inside.left() + 2);
+        }
+        EXPECT_EQ(bands[1], latinBands[1]);
+        const QRect third(inside.left(), bands[1].first, inside.width(), bands[1].second - bands[1].first + 1);
+        EXPECT_EQ(image.copy(third), latin.copy(third)) << "バトルスタート！！ drawn differently";
+
+        name->setText(QString::fromStdU16String(player));
+        const QImage nameImage = name->grab().toImage();
+        const QRect nameInside = name->contentsRect();
+        const std::pair<int, int> all{nameInside.top(), nameInside.bottom()};
+        const int leftGap = leftmost(nameImage, all) - nameInside.left();
+        const int rightGap = nameInside.right() - InkRight(nameImage, nameInside, all);
+        EXPECT_LE(std::abs(leftGap - rightGap), 3) << leftGap << " " << rightGap;
+    }
+}
+
 // Only the buttons take the focus, in table order, the first name button
 // first; Enter and Esc do nothing by themselves.
 TEST_F(Form1Test, FocusOrderAndKeys)
@@ -349,6 +483,30 @@ TEST_F(Form1Test, FocusOrderAndKeys)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::qWait(20);
     EXPECT_TRUE(dialogOpened);
+    w.hide();
+}
+
+// A keyboard player's battle: the back button has the focus as soon as it
+// appears, Space on it goes back, and the first name button has it then.
+TEST_F(Form1Test, FocusOnBackAtTheResultAndOnTheFirstButtonAfterIt)
+{
+    Form1& w = Window();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EnterName(0, QStringLiteral("ABCD"));
+    EnterName(1, QStringLiteral("A"));
+    w.activateWindow();  // off screen nothing hands the activation back
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    Button(QStringLiteral("cmdStart"))->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Button(QStringLiteral("cmdStart")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // the whole battle
+    EXPECT_TRUE(Button(QStringLiteral("cmdBack"))->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Button(QStringLiteral("cmdBack")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(Button(QStringLiteral("cmdBack"))->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), Button(QStringLiteral("cmdInputName(0)")));
     w.hide();
 }
 
@@ -438,6 +596,47 @@ TEST_F(Form1Test, NameEntryThroughTheDialog)
     EnterName(1, QStringLiteral("<b>Player</b>"));
     EXPECT_EQ(Text(QStringLiteral("lblPlayerName(1)")), QStringLiteral("<b>Player</b>"));
     EXPECT_EQ(data.PlayerName[1], u"<b>Player</b>");
+}
+
+// Keys typed right after the press, before the dialog has even shown (the
+// first opening takes a while), belong to the dialog: none is lost, and
+// they come before any key typed once it is up.
+TEST_F(Form1Test, KeysTypedBeforeTheNameDialogShowsReachIt)
+{
+    Form1& w = Window();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QPushButton* first = Button(QStringLiteral("cmdInputName(0)"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The keys wait in the window's queue, as typed while the press's
+        // handler is busy.
+        for (QChar c : QStringLiteral("ABCDEFGH")) {
+            const int key = Qt::Key_A + (c.unicode() - 'A');
+            QCoreApplication::postEvent(w.windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::ShiftModifier, c));
+            QCoreApplication::postEvent(w.windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::ShiftModifier, c));
+        }
+        QString typed;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            poll.stop();
+            QTest::keyClick(dialog->findChild<QLineEdit*>(), 'Z');
+            typed = dialog->textValue();
+            dialog->accept();
+        });
+        poll.start();
+        first->click();
+        poll.stop();
+        EXPECT_EQ(typed, QStringLiteral("ABCDEFGHZ"));  // the preset name is replaced
+        EXPECT_EQ(data.PlayerName[0], u"ABCDEFGHZ");
+    }
+    w.hide();
 }
 
 // The hidden switch flips the first four rows of named players between

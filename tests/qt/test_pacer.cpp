@@ -1,6 +1,7 @@
 // The real pause: at least its time by the monotonic clock, with the
 // window's events running meanwhile; 0 returns at once; cancelling ends it.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,40 @@ TEST(EventLoopPacer, CancelEndsTheHoldInProgressAndEveryLaterOne)
     pacer.Wait(60000);  // at once, and without running events
     EXPECT_FALSE(ran);
     QCoreApplication::processEvents();
+}
+
+// The timer behind every hold and the start-up windows: one signal, never
+// before its time, none once stopped.
+TEST(FullTimer, FiresOnceAfterTheWholeTimeAndNotWhenStopped)
+{
+    FullTimer timer;
+    int fired = 0;
+    Clock::time_point firedAt;
+    QObject::connect(&timer, &FullTimer::Elapsed, [&] {
+        ++fired;
+        firedAt = Clock::now();
+    });
+    for (int ms : {120, 23}) {
+        fired = 0;
+        const auto start = Clock::now();
+        timer.Start(ms);
+        while (fired == 0 && Clock::now() - start < milliseconds(10000)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_EQ(fired, 1) << ms;
+        EXPECT_GE(firedAt - start, milliseconds(ms)) << ms;
+        EXPECT_FALSE(timer.IsActive());
+    }
+
+    fired = 0;
+    timer.Start(30);
+    timer.Stop();
+    QTimer::singleShot(100, [] {});
+    const auto start = Clock::now();
+    while (Clock::now() - start < milliseconds(100)) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    EXPECT_EQ(fired, 0);
 }
 
 }  // namespace

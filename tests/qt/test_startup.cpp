@@ -2,10 +2,12 @@
 // never two at once; closing the main window in the middle of a battle ends
 // Main with status 0 and takes the music device with it.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,44 @@ TEST(StartUp, StartWindowsShowTheirArtAndCloseThemselves)
     EXPECT_EQ(credit->geometry(), QRect(8, 152, 321, 25));
     EXPECT_TRUE(credit->font().italic());
     EXPECT_EQ(credit->font().pixelSize(), 24);
+}
+
+// Each start-up window stays its whole time, measured from the moment it is
+// made, and Esc does not skip it; closing it through the window system (the
+// close message, Alt+F4) moves on to the next window at once.
+TEST(StartUp, StartWindowsStayTheirWholeTimeWhateverEscSays)
+{
+    constexpr int kMs = 150;
+    auto make = [](int which, int ms) -> std::unique_ptr<QDialog> {
+        if (which == 0) {
+            return std::make_unique<qt::frmInit>(ms);
+        }
+        return std::make_unique<qt::frmTitle>(ms);
+    };
+    for (int which = 0; which < 2; ++which) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(::testing::Message() << (which == 0 ? "frmInit" : "frmTitle") << " run " << run);
+            QElapsedTimer clock;
+            clock.start();
+            const std::unique_ptr<QDialog> window = make(which, kMs);
+            bool sawEsc = false;
+            QTimer::singleShot(20, window.get(), [&] {
+                QTest::keyClick(window.get(), Qt::Key_Escape);
+                QTest::keyClick(window.get(), Qt::Key_Escape);
+                sawEsc = window->isVisible();
+            });
+            EXPECT_EQ(window->exec(), QDialog::Accepted);  // closed by its timer
+            EXPECT_GE(clock.elapsed(), kMs);
+            EXPECT_TRUE(sawEsc) << "gone before Esc was even pressed";
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        const std::unique_ptr<QDialog> window = make(which, 60000);
+        QTimer::singleShot(20, window.get(), &QWidget::close);
+        EXPECT_EQ(window->exec(), QDialog::Rejected);
+        EXPECT_LT(clock.elapsed(), 30000);
+    }
 }
 
 }  // namespace

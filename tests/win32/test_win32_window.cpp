@@ -275,6 +275,7 @@ TEST_F(WindowTest, WholeBattleToTheVerdictThenBack) {
         << std::string(verdict.begin(), verdict.end());
     EXPECT_NE(Text(Ctl::lblShiji, 0).find(L'%'), std::wstring::npos);
     EXPECT_TRUE(::IsWindowVisible(Get(Ctl::cmdBack)));
+    EXPECT_EQ(::GetFocus(), Get(Ctl::cmdBack));  // a keyboard player can go back at once
     EXPECT_FALSE(::IsWindowEnabled(Get(Ctl::cmdStart)));
     EXPECT_FALSE(::IsWindowEnabled(Get(Ctl::cmdInputName, 0)));
     const std::vector<std::string> commands = mci.Commands();
@@ -288,6 +289,7 @@ TEST_F(WindowTest, WholeBattleToTheVerdictThenBack) {
     EXPECT_EQ(Text(Ctl::lblShiji, 0), L"");
     EXPECT_TRUE(::IsWindowEnabled(Get(Ctl::cmdStart)));
     EXPECT_FALSE(::IsWindowVisible(Get(Ctl::cmdBack)));
+    EXPECT_EQ(::GetFocus(), Get(Ctl::cmdInputName, 0));  // the first enabled button
 }
 
 TEST_F(WindowTest, HiddenSwitchAnswersAClickOverItsWholeArea) {

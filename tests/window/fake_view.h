@@ -49,6 +49,7 @@ public:
     }
     void SetEnabled(window::ControlId button, bool on) override { enabled[KeyOf(button)] = on; }
     void SetVisible(window::ControlId button, bool on) override { visible[KeyOf(button)] = on; }
+    void SetFocus(window::ControlId button) override { focus.push_back(button); }
     std::u16string AskName(std::u16string_view prompt, std::u16string_view title,
                            const std::u16string& preset) override
     {
@@ -100,6 +101,7 @@ public:
     std::vector<std::int32_t> holds;
     std::vector<std::u16string> announced;              // what the screen reader was given, in order
     std::function<void(const std::u16string&)> onAnnounce;
+    std::vector<window::ControlId> focus;  // every button given the focus, in turn
     std::function<void(std::int32_t)> onHold;  // runs inside a hold, as window events would
     std::function<void()> onAsk;               // runs while the dialog is up
     int repaints = 0;

@@ -219,6 +219,36 @@ TEST_F(FlowTest, BattleIsToldInOrderAndBackReturnsToSetup)
     EXPECT_TRUE(view.musicCheck);
 }
 
+// The keyboard focus moves twice only: to the back button as it appears at
+// the result, and back to the first name button on the setup face.
+TEST_F(FlowTest, FocusGoesToBackAtTheResultAndToTheFirstButtonAfterIt)
+{
+    Name(0, u"ABCD");
+    Name(1, u"A");
+    EXPECT_TRUE(view.focus.empty());  // the window opens with its own focus
+    int holdsWhenFocused = -1;
+    view.onHold = [&](std::int32_t) {
+        if (!view.focus.empty() && holdsWhenFocused < 0) {
+            holdsWhenFocused = static_cast<int>(view.holds.size());
+        }
+    };
+    form.cmdStart_Click();
+    ASSERT_EQ(view.focus.size(), 1u);
+    EXPECT_EQ(view.focus[0], (window::ControlId{Ctl::cmdBack}));
+    EXPECT_TRUE(view.Visible(Ctl::cmdBack));
+    EXPECT_LT(holdsWhenFocused, 0) << "focus moved during the battle";
+
+    form.cmdBack_Click();
+    ASSERT_EQ(view.focus.size(), 2u);
+    EXPECT_EQ(view.focus[1], (window::ControlId{Ctl::cmdInputName, 0}));
+    EXPECT_EQ(view.focus[1], window::kFocusOrder.front());
+    EXPECT_TRUE(view.Enabled(Ctl::cmdInputName, 0));
+
+    Name(0, u"B");
+    form.Label1_Click();
+    EXPECT_EQ(view.focus.size(), 2u);
+}
+
 // The music check restarts a tune that has run to its end and leaves a
 // playing one, or no tune at all, alone.
 TEST_F(FlowTest, MusicCheckRestartsAStoppedTune)
@@ -501,6 +531,19 @@ TEST(Layout, EveryControlOnceWithItsName)
     EXPECT_EQ(window::ControlName({Ctl::cmdStart}), "cmdStart");
     EXPECT_EQ(window::Spec({Ctl::cmdBack}).place.left, 5880);
     EXPECT_EQ(window::FacePixels(14.25), 19);
+}
+
+// Lines are laid at the original face's pitch: seven commentary lines fit
+// inside the box's border, the eighth does not.
+TEST(Layout, SevenCommentaryLinesFitTheBox)
+{
+    const window::ControlSpec& box = window::Spec({Ctl::lblJikkyou});
+    const int inside = window::Px(box.place.height) - 2;  // the sunken border's two pixels
+    const int pitch = window::LinePitch(window::FacePixels(box.face.points));
+    EXPECT_EQ(pitch, 19);
+    EXPECT_LE(7 * pitch, inside);
+    EXPECT_GT(8 * pitch, inside);
+    EXPECT_EQ(window::LinePitch(window::FacePixels(18)), 24);  // the score sheet
 }
 
 }  // namespace
