@@ -35,6 +35,10 @@ std::string AppPath() {
     return FolderOf(buffer);
 }
 
+std::string TunePath(std::string_view file) {
+    return AppPath() + "data/" + std::string(file);
+}
+
 void PlayMidi(Mci& mci, const std::string& path) {
     mci.SendString("stop midifile ", nullptr, 0);
     mci.SendString("close midifile", nullptr, 0);

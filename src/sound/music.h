@@ -13,6 +13,10 @@ namespace marovane::sound {
 // The folder of the running executable with one trailing separator.
 std::string AppPath();
 
+// The full path of one of the game's tunes: "data/<file>" in the program's
+// folder.
+std::string TunePath(std::string_view file);
+
 // The folder part of an executable's full path, with its trailing separator
 // ("/opt/marovane/marovane" -> "/opt/marovane/", "/marovane" -> "/"); empty
 // for a name without any folder.

@@ -1,20 +1,16 @@
-// The main window: the score sheet of the two performers, the buttons, and
-// the commentary box in which every battle is told.
+// The main window's screen flow: the handlers that move the score sheet
+// between its setup, battle and result faces, written once for every front
+// end. A front end forwards its clicks, its timer and its close box here and
+// carries out what the flow asks of it through FormView.
 #pragma once
 
-#include <QString>
-#include <QWidget>
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "game/battle.h"
 #include "game/profile.h"
 #include "game/random.h"
-
-class QLabel;
-class QPushButton;
-class QTimer;
+#include "view.h"
 
 namespace marovane::sound {
 class Mci;
@@ -22,23 +18,30 @@ class Mci;
 
 namespace marovane::window {
 
-class Pacer;
-
-// The credit line naming the maker: on the title screen and at the end of
-// the main window's caption.
-inline const QString kCredit = QStringLiteral(u"© 2026 Marovane Project");
-
-// The main window with its three faces: setup, battle and result.
-class Form1 final : public QWidget {
-    Q_OBJECT
-
+class Form1 {
 public:
-    // `data` holds the names and abilities for the whole run; `random` is the
-    // program's one source of chance; `mci` plays the music; `pacer` holds
-    // each commentary step. All of them outlive the window.
-    Form1(GameData& data, RandomSource& random, sound::Mci& mci, Pacer& pacer,
-          const QString& appVersion, QWidget* parent = nullptr);
-    ~Form1() override;
+    // `data` holds the names and abilities for the whole run; `random` is
+    // the program's one source of chance; `mci` plays the music; `view` is
+    // the window. All of them outlive the flow.
+    Form1(GameData& data, RandomSource& random, sound::Mci& mci, FormView& view,
+          std::u16string appVersion);
+
+    // The window is being created, before it is first shown: caption,
+    // grades shown, setup face.
+    void Form_Load();
+    // The close box: the music stops and the program ends at once, also in
+    // the middle of a battle.
+    void Form_Unload();
+    // Asks for a performer's name; a new name decides its abilities.
+    void cmdInputName_Click(int index);
+    // Runs a whole battle, told step by step in real time.
+    void cmdStart_Click();
+    // From the result back to the setup face, names and abilities kept.
+    void cmdBack_Click();
+    // The hidden switch between grades and numbers.
+    void Label1_Click();
+    // The music loop check, every second while a tune plays.
+    void BGM_Check_Timer();
 
     // Shows `text` whole in the commentary box and holds it `ms` milliseconds.
     void SetJikkyou(const std::u16string& text, std::int32_t ms);
@@ -50,41 +53,21 @@ public:
     // True once the window has been closed and the program is ending.
     bool Ending() const { return ending_; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    void Form_Load();
-    void Form_Unload();
     void InitPlayerSetting();
-    void cmdInputName_Click(int index);
-    void cmdStart_Click();
-    void cmdBack_Click();
-    void Label1_Click();
-    void BGM_Check_Timer();
     void PlayBack(const Step& step);
     void PlayTune(const char* file);
+    void ShowRank(int player, int kind);
+    bool BothNamed() const;
 
     GameData& data_;
     RandomSource& random_;
     sound::Mci& mci_;
-    Pacer& pacer_;
-    QString appVersion_;
+    FormView& view_;
+    std::u16string appVersion_;
 
     int DispMode_ = 0;
     bool ending_ = false;
-
-    std::array<QLabel*, kPlayers> lblPlayer_{};
-    QLabel* Label1_ = nullptr;
-    std::array<QLabel*, kPlayers> lblPlayerName_{};
-    std::array<QLabel*, 7> lblName_{};
-    std::array<QLabel*, kPlayers * kKinds> lblStatus_{};
-    std::array<QLabel*, kPlayers> lblShiji_{};
-    std::array<QPushButton*, kPlayers> cmdInputName_{};
-    QPushButton* cmdStart_ = nullptr;
-    QLabel* lblJikkyou_ = nullptr;
-    QPushButton* cmdBack_ = nullptr;
-    QTimer* BGM_Check_ = nullptr;
 };
 
 }  // namespace marovane::window

@@ -31,21 +31,21 @@
 #include "game/random.h"
 #include "sound/fluid_mci.h"
 #include "sound/music.h"
-#include "window/form1.h"
-#include "window/pacer.h"
+#include "qt/form1_window.h"
+#include "qt/pacer.h"
 
 namespace {
 
 using namespace marovane;
 
 // The real pause with every hold shortened twenty-fold.
-class QuickPacer final : public window::Pacer {
+class QuickPacer final : public qt::Pacer {
 public:
     void Wait(std::int32_t ms) override { real_.Wait(ms / 20); }
     void Cancel() override { real_.Cancel(); }
 
 private:
-    window::EventLoopPacer real_;
+    qt::EventLoopPacer real_;
 };
 
 // Passes every command on to the device and notes what became of each tune.
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     int status = -1;
     bool verdict = false;
     {
-        window::Form1 form(data, random, probe, pacer, QStringLiteral("1.00"));
+        testing::GameWindow form(data, random, probe, pacer, QStringLiteral("1.00"));
         form.show();
         QTimer::singleShot(0, &form, [&] {
             auto* name0 = form.findChild<QPushButton*>(QStringLiteral("cmdInputName(0)"));

@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "app/module1.h"
+#include "qt/platform.h"
 #include "fakes.h"
 #include "game/profile.h"
 #include "game/random.h"
 #include "sound/fluid_mci.h"
 #include "sound/music.h"
-#include "window/form1.h"
+#include "qt/form1_window.h"
 
 namespace marovane::testing {
 namespace {
 
-using window::Form1;
+using Form1 = GameWindow;
 
 // The rendered level below which the music counts as silent.
 constexpr double kSilence = 1e-4;
@@ -101,7 +101,7 @@ private:
 // Fake time for the holds: each hold is over at once, and the close comes
 // in the middle of hold number `closeAt` (counted over the whole session),
 // the way a click on the close box arrives while a hold is running.
-class ClosingPacer final : public window::Pacer {
+class ClosingPacer final : public qt::Pacer {
 public:
     void Wait(std::int32_t ms) override
     {
@@ -271,7 +271,7 @@ TEST(RandomClose, DuringStartUp)
         const int closeAfterMs = static_cast<int>(pick() % (2 * kSplashMs + 120));
         SCOPED_TRACE("run " + std::to_string(run) + ": close after " + std::to_string(closeAfterMs) + " ms");
         MusicAfter music;
-        app::Shell shell;
+        qt::Shell shell;
         shell.splashMs = kSplashMs;
         shell.makeMci = [&music] { return std::make_unique<StartUpProbe>(music); };
 
@@ -289,7 +289,7 @@ TEST(RandomClose, DuringStartUp)
         });
         QTimer::singleShot(closeAfterMs, &context, [&closer] { closer.start(); });
         QTimer::singleShot(30000, &context, [] { QCoreApplication::exit(99); });  // never hang
-        const int status = app::Main(shell);
+        const int status = qt::RunGame(shell);
         closer.stop();
 
         EXPECT_EQ(status, 0);

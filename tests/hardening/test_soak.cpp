@@ -32,7 +32,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "game/profile.h"
 #include "game/random.h"
 #include "sound/recording_mci.h"
-#include "window/form1.h"
+#include "qt/form1_window.h"
 
 namespace marovane::testing {
 namespace {
@@ -65,7 +65,7 @@ TEST(Soak, TenThousandBattlesThroughTheWindow)
     GameRandom sameChance(kSeed);
     sound::RecordingMci mci;
     FakePacer pacer;
-    window::Form1 form(data, random, mci, pacer, QStringLiteral("1.00"));
+    GameWindow form(data, random, mci, pacer, QStringLiteral("1.00"));
     form.show();
     auto* start = form.findChild<QPushButton*>(QStringLiteral("cmdStart"));
     auto* back = form.findChild<QPushButton*>(QStringLiteral("cmdBack"));

@@ -27,12 +27,12 @@
 #include "game/battle.h"
 #include "game/profile.h"
 #include "sound/recording_mci.h"
-#include "window/form1.h"
+#include "qt/form1_window.h"
 
 namespace marovane::testing {
 namespace {
 
-using window::Form1;
+using Form1 = GameWindow;
 
 // How the name reaches the dialog's text box.
 enum class Entry {
@@ -177,7 +177,7 @@ std::optional<QString> EnterThroughDialog(QPushButton* button, const NameCase& c
 // Processes the window's events at every hold (so each step is drawn) and
 // notes how long each step took, from the end of the previous hold to the
 // end of its own drawing: the time a real hold would overrun by at most.
-class DrawingPacer final : public window::Pacer {
+class DrawingPacer final : public qt::Pacer {
 public:
     void Wait(std::int32_t ms) override
     {

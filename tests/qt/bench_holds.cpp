@@ -24,15 +24,16 @@
 #include "sound/fluid_mci.h"
 #include "sound/music.h"
 #include "sound/recording_mci.h"
-#include "window/form1.h"
-#include "window/pacer.h"
+#include "fakes.h"
+#include "qt/form1_window.h"
+#include "qt/pacer.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // The real pause, timed from outside.
-class TimedPacer final : public marovane::window::Pacer {
+class TimedPacer final : public marovane::qt::Pacer {
 public:
     void Wait(std::int32_t ms) override
     {
@@ -48,7 +49,7 @@ public:
     std::vector<double> overshoots;  // ms
 
 private:
-    marovane::window::EventLoopPacer real_;
+    marovane::qt::EventLoopPacer real_;
 };
 
 double CpuSeconds()
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
         mci = std::make_unique<marovane::sound::RecordingMci>();
     }
     TimedPacer pacer;
-    marovane::window::Form1 form(data, random, *mci, pacer, QStringLiteral("1.00"));
+    marovane::testing::GameWindow form(data, random, *mci, pacer, QStringLiteral("1.00"));
     form.show();
     auto* start = form.findChild<QPushButton*>(QStringLiteral("cmdStart"));
     auto* back = form.findChild<QPushButton*>(QStringLiteral("cmdBack"));

@@ -1,27 +1,29 @@
-// The game's look shared by its windows: the Japanese gothic face, sizes
-// pinned to 96 dpi, and positions given in twips.
+// The game's look in Qt: the Japanese gothic face, sizes pinned to 96 dpi,
+// and positions given in twips.
 #pragma once
 
 #include <QFont>
 #include <QRect>
 #include <QString>
 #include <string>
+#include <string_view>
+
+#include "window/layout.h"
 
 class QLabel;
 class QWidget;
 
-namespace marovane::window {
+namespace marovane::qt {
 
-// Fifteen twips make one pixel at 96 dots per inch.
-constexpr int Px(int twips) { return twips / 15; }
-inline QRect TwipRect(int left, int top, int width, int height)
+inline QRect TwipRect(const window::Twips& t)
 {
-    return {Px(left), Px(top), Px(width), Px(height)};
+    return {window::Px(t.left), window::Px(t.top), window::Px(t.width), window::Px(t.height)};
 }
+inline QSize TwipSize(const window::Twips& t) { return {window::Px(t.width), window::Px(t.height)}; }
 
-// The game's face at `points` (12, 14.25, 18, ...) as pixels at 96 dpi, so
-// the layout holds on every screen; high-dpi scaling then grows it evenly.
-QFont GameFont(double points, bool bold = false, bool italic = false);
+// The game's face as pixels at 96 dpi, so the layout holds on every screen;
+// high-dpi scaling then grows it evenly.
+QFont GameFont(const window::Face& face);
 
 // Gives a control its name from the window's table, as object name and as
 // accessible description (the accessible name of a label stays empty so a
@@ -38,7 +40,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& place,
 void Centre(QWidget* window);
 
 // UTF-16 text of the game as Qt text and back.
-inline QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+inline QString Q(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 inline std::u16string U16(const QString& text) { return text.toStdU16String(); }
 
-}  // namespace marovane::window
+}  // namespace marovane::qt

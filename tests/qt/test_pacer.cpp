@@ -6,9 +6,9 @@
 
 #include <chrono>
 
-#include "window/pacer.h"
+#include "qt/pacer.h"
 
-namespace marovane::window {
+namespace marovane::qt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -66,4 +66,4 @@ TEST(EventLoopPacer, CancelEndsTheHoldInProgressAndEveryLaterOne)
 }
 
 }  // namespace
-}  // namespace marovane::window
+}  // namespace marovane::qt

@@ -1,14 +1,13 @@
-// The two start-up windows.
+// The two start-up windows in Qt.
 #include "splash.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 
-#include "form1.h"
 #include "look.h"
 
-namespace marovane::window {
+namespace marovane::qt {
 
 namespace {
 
@@ -34,14 +33,14 @@ QTimer* SetUpStartWindow(QDialog* window, const QString& name, QSize client, int
 frmInit::frmInit(int showMs, QWidget* parent)
     : QDialog(parent), logo_(QStringLiteral(":/art/maker.bmp"))
 {
-    Timer1_ = SetUpStartWindow(this, QStringLiteral("frmInit"), QSize(Px(1455), Px(1935)), showMs);
+    Timer1_ = SetUpStartWindow(this, QStringLiteral("frmInit"), TwipSize(window::kInitClient), showMs);
     connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
 void frmInit::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(128, 128, 128));
+    painter.fillRect(rect(), QColor(window::kInitGrey, window::kInitGrey, window::kInitGrey));
     painter.drawPixmap(0, 0, logo_);
     // Shape1: a one-pixel outline along the window's edges.
     painter.setPen(QPen(palette().color(QPalette::WindowText), 0));
@@ -57,7 +56,7 @@ void frmInit::Timer1_Timer()
 
 frmTitle::frmTitle(int showMs, QWidget* parent) : QDialog(parent)
 {
-    Timer1_ = SetUpStartWindow(this, QStringLiteral("frmTitle"), QSize(Px(5115), Px(2955)), showMs);
+    Timer1_ = SetUpStartWindow(this, QStringLiteral("frmTitle"), TwipSize(window::kTitleClient), showMs);
     connect(Timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 
     // Picture1: the title logo in the picture box's sunken frame, the box
@@ -67,13 +66,13 @@ frmTitle::frmTitle(int showMs, QWidget* parent) : QDialog(parent)
     picture->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     picture->setPixmap(QPixmap(QStringLiteral(":/art/title.bmp")));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture->move(Px(120), Px(120));
+    picture->move(window::Px(window::kTitlePicture.left), window::Px(window::kTitlePicture.top));
     picture->setFixedSize(picture->sizeHint());
     picture->setAccessibleName(QStringLiteral("Marovane"));
 
-    auto* credit = MakeLabel(this, QStringLiteral("Label1"), TwipRect(120, 2280, 4815, 375),
-                             GameFont(18, false, true), Qt::AlignHCenter, false);
-    credit->setText(kCredit);
+    auto* credit = MakeLabel(this, QStringLiteral("Label1"), TwipRect(window::kTitleCredit),
+                             GameFont(window::kTitleCreditFace), Qt::AlignHCenter, false);
+    credit->setText(Q(window::kCredit));
 }
 
 void frmTitle::Timer1_Timer()
@@ -82,4 +81,4 @@ void frmTitle::Timer1_Timer()
     accept();
 }
 
-}  // namespace marovane::window
+}  // namespace marovane::qt

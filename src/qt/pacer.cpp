@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace marovane::window {
+namespace marovane::qt {
 
 void EventLoopPacer::Wait(std::int32_t ms)
 {
@@ -45,4 +45,4 @@ void EventLoopPacer::Cancel()
     }
 }
 
-}  // namespace marovane::window
+}  // namespace marovane::qt

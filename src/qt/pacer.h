@@ -6,7 +6,7 @@
 
 class QEventLoop;
 
-namespace marovane::window {
+namespace marovane::qt {
 
 // Something that holds the battle for a while. The window uses the real one;
 // tests hand in one that returns at once so a battle plays in milliseconds.
@@ -35,4 +35,4 @@ private:
     bool cancelled_ = false;
 };
 
-}  // namespace marovane::window
+}  // namespace marovane::qt

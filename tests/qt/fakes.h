@@ -13,8 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "game/profile.h"
 #include "game/random.h"
-#include "window/pacer.h"
+#include "qt/form1_window.h"
+#include "qt/look.h"
+#include "qt/pacer.h"
+#include "sound/mci.h"
+#include "window/form1.h"
 
 namespace marovane::testing {
 
@@ -31,7 +36,7 @@ private:
 
 // Records every hold and returns at once; `onWait` runs inside the hold, as
 // the window's events would.
-class FakePacer final : public window::Pacer {
+class FakePacer final : public qt::Pacer {
 public:
     void Wait(std::int32_t ms) override
     {
@@ -48,6 +53,27 @@ public:
     std::vector<std::int32_t> waits;
     std::function<void(std::int32_t)> onWait;
     bool cancelled = false;
+};
+
+// The Qt main window with the screen flow attached and loaded, as the
+// program puts them together.
+class GameWindow final : public qt::Form1Window {
+public:
+    GameWindow(GameData& data, RandomSource& random, sound::Mci& mci, qt::Pacer& pacer,
+               const QString& appVersion)
+        : Form1Window(pacer), flow_(data, random, mci, *this, qt::U16(appVersion))
+    {
+        Attach(flow_);
+        flow_.Form_Load();
+    }
+
+    window::Form1& Flow() { return flow_; }
+    void SetJikkyou(const std::u16string& text, std::int32_t ms) { flow_.SetJikkyou(text, ms); }
+    int DispMode() const { return flow_.DispMode(); }
+    bool Ending() const { return flow_.Ending(); }
+
+private:
+    window::Form1 flow_;
 };
 
 // What the name dialog looked like when it came up.

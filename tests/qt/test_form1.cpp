@@ -19,13 +19,13 @@
 #include "game/battle.h"
 #include "sound/music.h"
 #include "sound/recording_mci.h"
-#include "window/form1.h"
-#include "window/pacer.h"
+#include "qt/form1_window.h"
+#include "qt/pacer.h"
 
 namespace marovane::testing {
 namespace {
 
-using window::Form1;
+using Form1 = GameWindow;
 
 const QString kSetupText = QStringLiteral(
     u"＜プレイヤー設定＞\r\n"
@@ -637,7 +637,7 @@ TEST_F(Form1Test, ClosingInsideARealHoldEndsItAtOnce)
 {
     EnterName(0, QStringLiteral("ABCD"));
     EnterName(1, QStringLiteral("A"));
-    window::EventLoopPacer realPacer;
+    qt::EventLoopPacer realPacer;
     Form1 real(data, random, mci, realPacer, QStringLiteral("1.00"));
     auto* startButton = real.findChild<QPushButton*>(QStringLiteral("cmdStart"));
     ASSERT_TRUE(startButton->isEnabled());

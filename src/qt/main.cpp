@@ -1,7 +1,7 @@
 // Marovane: a name-decided performance battle for two.
 #include <QApplication>
 
-#include "module1.h"
+#include "platform.h"
 
 int main(int argc, char** argv)
 {
@@ -9,5 +9,5 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("marovane"));
     // The menu entry's id, so that Wayland desktops match the window to it.
     QApplication::setDesktopFileName(QStringLiteral("io.github.marovane.Marovane"));
-    return marovane::app::Main();
+    return marovane::qt::RunGame();
 }

@@ -1,4 +1,4 @@
-// The game's look shared by its windows.
+// The game's look in Qt.
 #include "look.h"
 
 #include <QGuiApplication>
@@ -6,22 +6,23 @@
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
-#include <cmath>
 
-namespace marovane::window {
+namespace marovane::qt {
 
-QFont GameFont(double points, bool bold, bool italic)
+QFont GameFont(const window::Face& face)
 {
     QFont font;
     // The proportional MS gothic first, then the IPA face the set-up
     // installs, then other Japanese gothic faces.
-    font.setFamilies({QStringLiteral(u"ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")});
+    QStringList families;
+    for (const char16_t* family : window::kFaceFamilies) {
+        families << QString::fromUtf16(family);
+    }
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
-    font.setBold(bold);
-    font.setItalic(italic);
+    font.setPixelSize(window::FacePixels(face.points));
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
     return font;
 }
 
@@ -60,4 +61,4 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& place,
     return label;
 }
 
-}  // namespace marovane::window
+}  // namespace marovane::qt

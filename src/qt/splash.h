@@ -1,22 +1,21 @@
-// The two start-up windows: the maker's splash and the title, each shown for
-// a few seconds before the main window opens.
+// The two start-up windows in Qt: the maker's splash and the title, each
+// shown for a few seconds before the main window opens.
 #pragma once
 
 #include <QDialog>
 #include <QPixmap>
 
+#include "app/module1.h"
+
 class QTimer;
 
-namespace marovane::window {
-
-// The usual time each start-up window stays up.
-inline constexpr int kSplashMs = 3000;
+namespace marovane::qt {
 
 // The maker's splash: the maker's logo on grey inside a thin outline. Shown
 // modally; it closes itself when its timer fires.
 class frmInit final : public QDialog {
 public:
-    explicit frmInit(int showMs = kSplashMs, QWidget* parent = nullptr);
+    explicit frmInit(int showMs = app::kSplashMs, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,7 +31,7 @@ private:
 // Shown modally; it closes itself when its timer fires.
 class frmTitle final : public QDialog {
 public:
-    explicit frmTitle(int showMs = kSplashMs, QWidget* parent = nullptr);
+    explicit frmTitle(int showMs = app::kSplashMs, QWidget* parent = nullptr);
 
 private:
     void Timer1_Timer();
@@ -40,4 +39,4 @@ private:
     QTimer* Timer1_ = nullptr;
 };
 
-}  // namespace marovane::window
+}  // namespace marovane::qt

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/module1.h"
+#include "qt/platform.h"
 #include "fakes.h"
 #include "sound/recording_mci.h"
-#include "window/form1.h"
-#include "window/splash.h"
+#include "qt/form1_window.h"
+#include "qt/splash.h"
 
 namespace marovane::testing {
 namespace {
@@ -78,7 +78,7 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
 {
     bool destroyed = false;
     std::vector<std::string> commands;
-    app::Shell shell;
+    qt::Shell shell;
     shell.makeMci = [&] { return std::make_unique<TrackedMci>(destroyed, commands); };
     shell.splashMs = 100;
 
@@ -108,7 +108,7 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
     };
     qApp->installEventFilter(&watcher);
     QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang
-    const int status = app::Main(shell);
+    const int status = qt::RunGame(shell);
     qApp->removeEventFilter(&watcher);
 
     EXPECT_EQ(status, 0);
@@ -146,7 +146,7 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
 // Each start-up window closes itself when its timer fires.
 TEST(StartUp, StartWindowsShowTheirArtAndCloseThemselves)
 {
-    window::frmInit splash(50);
+    qt::frmInit splash(50);
     EXPECT_EQ(splash.exec(), QDialog::Accepted);
     const QImage image = splash.grab().toImage();
     ASSERT_EQ(image.size(), QSize(97, 129));
@@ -154,7 +154,7 @@ TEST(StartUp, StartWindowsShowTheirArtAndCloseThemselves)
     EXPECT_EQ(image.pixelColor(96, 64), splash.palette().color(QPalette::WindowText));
     EXPECT_NE(image.pixelColor(48, 50), QColor(128, 128, 128));  // the logo, not the bare grey
 
-    window::frmTitle title(50);
+    qt::frmTitle title(50);
     EXPECT_EQ(title.exec(), QDialog::Accepted);
     auto* picture = title.findChild<QLabel*>(QStringLiteral("Picture1"));
     ASSERT_NE(picture, nullptr);

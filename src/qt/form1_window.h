@@ -1,0 +1,58 @@
+// The main window in Qt: the score sheet of the two performers, the buttons
+// and the commentary box, built from the game's layout table. It draws what
+// the screen flow tells it and forwards its clicks, timer and close box.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <utility>
+
+#include "app/module1.h"
+#include "window/layout.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace marovane::qt {
+
+class Pacer;
+
+class Form1Window : public QWidget, public app::MainWindow {
+    Q_OBJECT
+
+public:
+    // `pacer` holds each commentary step; it outlives the window.
+    explicit Form1Window(Pacer& pacer, QWidget* parent = nullptr);
+    ~Form1Window() override;
+
+    void Attach(window::Form1& flow) override;
+    void Show() override;
+
+    void SetCaption(const std::u16string& text) override;
+    void SetText(window::ControlId label, const std::u16string& text) override;
+    void SetEnabled(window::ControlId button, bool enabled) override;
+    void SetVisible(window::ControlId button, bool visible) override;
+    std::u16string AskName(std::u16string_view prompt, std::u16string_view title,
+                           const std::u16string& preset) override;
+    void Repaint() override;
+    void Hold(std::int32_t ms) override;
+    void SetMusicCheck(bool enabled) override;
+    void End() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    using Key = std::pair<int, int>;  // control kind and index
+    static Key KeyOf(window::ControlId id) { return {static_cast<int>(id.ctl), id.index}; }
+    QLabel* Label(window::ControlId id) const;
+    QPushButton* Button(window::ControlId id) const;
+
+    Pacer& pacer_;
+    window::Form1* flow_ = nullptr;
+    std::map<Key, QWidget*> controls_;
+    QTimer* BGM_Check_ = nullptr;
+};
+
+}  // namespace marovane::qt
