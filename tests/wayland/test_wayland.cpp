@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/module1.h"
+#include "qt/platform.h"
 #include "fakes.h"
 #include "sound/fluid_mci.h"
 
@@ -60,7 +60,7 @@ TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
     // The start-up windows stay their usual time: their timers run from
     // the moment they are made, and a Wayland client's first window takes a
     // while to show.
-    app::Shell shell;
+    qt::Shell shell;
     shell.makeMci = [] {
         sound::FluidMciOptions options;
         options.renderExternally = true;  // no sound server needed
@@ -117,7 +117,7 @@ TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
     });
     watch.start();
     QTimer::singleShot(120000, &context, [] { QCoreApplication::exit(99); });  // never hang
-    const int status = app::Main(shell);
+    const int status = qt::RunGame(shell);
     const auto afterClose = std::chrono::steady_clock::now() - closedAt;
     watch.stop();
 
@@ -163,7 +163,7 @@ TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
 TEST(Wayland, DISABLED_MaximizeRequestLeavesTheMainWindowAsItIs)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
-    app::Shell shell;
+    qt::Shell shell;
     shell.splashMs = 3000;
     shell.makeMci = [] {
         sound::FluidMciOptions options;
@@ -197,7 +197,7 @@ TEST(Wayland, DISABLED_MaximizeRequestLeavesTheMainWindowAsItIs)
     });
     watch.start();
     QTimer::singleShot(60000, &context, [] { QCoreApplication::exit(99); });
-    EXPECT_EQ(app::Main(shell), 0);
+    EXPECT_EQ(qt::RunGame(shell), 0);
     EXPECT_FALSE(before.isEmpty());
     EXPECT_EQ(after, before);
 }
