@@ -57,10 +57,11 @@ TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
     const QString picture = QStringLiteral("wayland-battle.png");
     QFile::remove(picture);
 
-    // The start-up windows stay their usual time: their timers run from
-    // the moment they are made, and a Wayland client's first window takes a
-    // while to show.
+    // Short start-up windows: their timers run from the moment they are
+    // made, and a Wayland client's first window takes a while to show, so
+    // the time may be up before the window has finished showing.
     qt::Shell shell;
+    shell.splashMs = 100;
     shell.makeMci = [] {
         sound::FluidMciOptions options;
         options.renderExternally = true;  // no sound server needed
@@ -164,7 +165,7 @@ TEST(Wayland, DISABLED_MaximizeRequestLeavesTheMainWindowAsItIs)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     qt::Shell shell;
-    shell.splashMs = 3000;
+    shell.splashMs = 100;
     shell.makeMci = [] {
         sound::FluidMciOptions options;
         options.renderExternally = true;
