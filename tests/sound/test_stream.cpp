@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,18 +99,25 @@ private:
     pid_t pid_ = -1;
 };
 
-// The properties of the sink inputs that `pactl list sink-inputs` shows.
+// The properties of the sink inputs that `pactl list sink-inputs` shows,
+// from its lines `key = "value"`.
 std::map<std::string, std::string> StreamProperties(const std::string& listing) {
     std::map<std::string, std::string> properties;
-    static const std::regex line(R"re(^\s*([a-z_.]+) = "(.*)"\s*$)re");
     std::size_t start = 0;
     while (start < listing.size()) {
         std::size_t end = listing.find('\n', start);
         if (end == std::string::npos) end = listing.size();
-        std::smatch m;
-        std::string text = listing.substr(start, end - start);
-        if (std::regex_match(text, m, line)) properties[m[1]] = m[2];
+        const std::string line = listing.substr(start, end - start);
         start = end + 1;
+        const std::size_t keyStart = line.find_first_not_of(" \t");
+        const std::size_t equals = line.find(" = \"");
+        if (keyStart == std::string::npos || equals == std::string::npos || equals < keyStart ||
+            line.back() != '"') {
+            continue;
+        }
+        const std::string key = line.substr(keyStart, equals - keyStart);
+        if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_.") != std::string::npos) continue;
+        properties[key] = line.substr(equals + 4, line.size() - equals - 5);
     }
     return properties;
 }
