@@ -2,6 +2,8 @@
 #include "platform.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -25,16 +27,32 @@ QIcon ProgramIcon()
     return icon;
 }
 
+// Shows a start-up window and waits until its timer has closed it. Its timer
+// runs from the moment it is made, and showing a window may run events
+// (a Wayland client waits for the compositor to configure its first window):
+// when the time is up before the window has finished showing, it is over
+// then, where QDialog::exec() would wait for a close that has already come.
+void ShowUntilClosed(QDialog& window)
+{
+    QEventLoop loop;
+    QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    if (window.isVisible()) {
+        loop.exec(QEventLoop::DialogExec);
+    }
+}
+
 class QtPlatform final : public app::Platform {
 public:
     void ShowStartWindow(app::StartWindow which, int ms) override
     {
         if (which == app::StartWindow::frmInit) {
             frmInit splash(ms);
-            splash.exec();
+            ShowUntilClosed(splash);
         } else {
             frmTitle title(ms);
-            title.exec();
+            ShowUntilClosed(title);
         }
     }
     std::unique_ptr<app::MainWindow> MakeMainWindow() override

@@ -11,6 +11,7 @@
 #include <alsa/asoundlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -36,6 +37,24 @@ void QuietLibraries() {
     });
 }
 
+// How the desktop's volume control shows the music: under the game's name
+// and icon, as the sound of a game, so that a player quiets it there. The
+// role is FluidSynth's own setting (see Load); the name and icon reach the
+// sound server (PulseAudio, or PipeWire through its PulseAudio front end) as
+// libpulse's PULSE_PROP_* variables, read when the driver connects. FluidSynth
+// names its connection "FluidSynth", so the name takes the OVERRIDE form.
+// Values the user has set are kept.
+constexpr const char* kStreamRole = "game";
+void NameTheStream() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (std::getenv("PULSE_PROP_application.name") == nullptr) {
+            ::setenv("PULSE_PROP_OVERRIDE_application.name", "Marovane", 0);
+        }
+        ::setenv("PULSE_PROP_application.icon_name", "io.github.marovane.Marovane", 0);
+    });
+}
+
 // The size of a regular file (symbolic links followed), or nothing.
 std::optional<std::uintmax_t> RegularFileSize(const std::string& path) {
     struct stat st {};
@@ -58,6 +77,8 @@ void WriteAnswer(char* buffer, std::uint32_t length, std::string_view answer,
 
 FluidMci::FluidMci(FluidMciOptions options) : options_(std::move(options)) {
     QuietLibraries();
+    // Before the loading thread exists, which starts the audio driver.
+    if (!options_.renderExternally) NameTheStream();
     loader_ = std::thread([this] { Load(); });
 }
 
@@ -103,6 +124,7 @@ void FluidMci::Load() {
     // within a tenth of a second.
     fluid_settings_setint(settings, "audio.period-size", 1024);
     fluid_settings_setint(settings, "audio.periods", 4);
+    fluid_settings_setstr(settings, "audio.pulseaudio.media-role", kStreamRole);
 
     fluid_synth_t* synth = new_fluid_synth(settings);
     std::string soundFont;

@@ -173,15 +173,16 @@ protected:
         }
         argv.push_back(nullptr);
 
-        // Off screen, with the private runtime folder every desktop session
-        // has (without one Qt itself complains on stderr), and no sound
+        // Off screen, with the private runtime folder and the UTF-8 locale
+        // every desktop session has (without them Qt itself complains on
+        // stderr; Qt 6.8 about any locale that is not UTF-8), and no sound
         // device on any machine: no PulseAudio server to reach, and an ALSA
         // configuration that names no device at all.
         const fs::path runtime = scratch_ / "runtime";
         fs::create_directory(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
         WriteText(scratch_ / "asound.conf", "");
-        const std::vector<std::string> replaced{"QT_QPA_PLATFORM=offscreen",
+        const std::vector<std::string> replaced{"QT_QPA_PLATFORM=offscreen", "LC_ALL=C.UTF-8",
                                                 "XDG_RUNTIME_DIR=" + runtime.string(),
                                                 "PULSE_SERVER=unix:" + (scratch_ / "no-pulse").string(),
                                                 "ALSA_CONFIG_PATH=" + (scratch_ / "asound.conf").string()};

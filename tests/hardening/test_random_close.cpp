@@ -30,8 +30,10 @@ namespace {
 
 using Form1 = GameWindow;
 
-// The rendered level below which the music counts as silent.
-constexpr double kSilence = 1e-4;
+// The rendered level below which nobody hears the music: -60 dBFS. (How
+// long the reverb's echo lingers below that differs between FluidSynth
+// versions.)
+constexpr double kInaudible = 1e-3;
 
 sound::FluidMciOptions Offline()
 {
@@ -233,8 +235,8 @@ TEST(RandomClose, DuringSetupAndBattle)
         EXPECT_FALSE(r.timerActive);
         // No tune open and nothing to hear.
         EXPECT_EQ(music.status, static_cast<int>(sound::kMciInvalidDeviceName));
-        EXPECT_LT(music.levelAfter, kSilence);
-        loud += music.levelBefore > 10 * kSilence ? 1 : 0;
+        EXPECT_LT(music.levelAfter, kInaudible);
+        loud += music.levelBefore > kInaudible ? 1 : 0;
     }
     // The silence afterwards means something only if music was heard before.
     EXPECT_GT(loud, kSessions / 2);
@@ -294,7 +296,7 @@ TEST(RandomClose, DuringStartUp)
 
         EXPECT_EQ(status, 0);
         EXPECT_EQ(music.status, static_cast<int>(sound::kMciInvalidDeviceName));
-        EXPECT_LT(music.levelAfter, kSilence);
+        EXPECT_LT(music.levelAfter, kInaudible);
         for (QWidget* window : QApplication::topLevelWidgets()) {
             EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
         }

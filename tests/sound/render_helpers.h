@@ -23,6 +23,8 @@ inline FluidMciOptions OfflineOptions() {
 // Renders `seconds` of sound and returns the RMS level of both channels.
 // An idle synthesiser is not bit-exact zero; below kSilence counts as silence.
 inline constexpr double kSilence = 1e-6;
+// Quieter than a person can hear over the next sound: below -60 dBFS.
+inline constexpr double kInaudible = 1e-3;
 
 inline double RenderRms(FluidMci& mci, double seconds) {
     constexpr int kBlock = 512;

@@ -50,11 +50,13 @@ TEST_F(FluidMciTest, OpenPlayStopCloseAndOpenAgain) {
     EXPECT_GT(playing, 0.001);
     EXPECT_EQ(Mode(mci_).second, "playing");
 
-    // Stopping cuts the note at once: only the reverb's short echo is left.
+    // Stopping cuts the note at once: only the reverb's short echo is left,
+    // and within a tenth of a second nobody hears anything. (How long the
+    // echo lingers below that differs between FluidSynth versions.)
     ASSERT_EQ(Send("stop midifile "), kMciOk);
     EXPECT_EQ(Mode(mci_).second, "stopped");
     EXPECT_LT(RenderRms(mci_, 0.1), playing / 5);
-    EXPECT_LT(RenderRms(mci_, 0.4), playing / 50);
+    EXPECT_LT(RenderRms(mci_, 0.4), testing::kInaudible);
 
     ASSERT_EQ(Send("close midifile"), kMciOk);
     EXPECT_EQ(Mode(mci_).first, kMciInvalidDeviceName);
