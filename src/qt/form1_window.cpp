@@ -170,21 +170,21 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
     setFixedSize(TwipSize(window::kForm1Client));
     KeepCentredWhenFramed(this);
 
-    for (const window::ControlSpec& spec : window::kForm1Controls) {
-        const QString name = QString::fromStdString(window::ControlName(spec.id));
-        const QRect place = TwipRect(spec.place);
+    for (const window::ControlSpec& design : window::kForm1Controls) {
+        const QString name = QString::fromStdString(window::ControlName(design.id));
+        const QRect place = TwipRect(design.place);
         QWidget* control = nullptr;
-        if (spec.button) {
-            QPushButton* button = MakeButton(this, name, Q(spec.caption), place, GameFont(spec.face));
-            if (spec.id.ctl == Ctl::cmdInputName) {
-                const int index = spec.id.index;
+        if (design.button) {
+            QPushButton* button = MakeButton(this, name, Q(design.caption), place, GameFont(design.face));
+            if (design.id.ctl == Ctl::cmdInputName) {
+                const int index = design.id.index;
                 connect(button, &QPushButton::clicked, this, [this, index] {
                     if (flow_ != nullptr) {
                         flow_->cmdInputName_Click(index);
                     }
                 });
             } else {
-                const Ctl ctl = spec.id.ctl;
+                const Ctl ctl = design.id.ctl;
                 connect(button, &QPushButton::clicked, this, [this, ctl] {
                     if (flow_ == nullptr) {
                         return;
@@ -197,7 +197,7 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
                 });
             }
             control = button;
-        } else if (spec.id.ctl == Ctl::Label1) {
+        } else if (design.id.ctl == Ctl::Label1) {
             auto* label1 = new ClickLabel(this);
             Name(label1, name);
             label1->setGeometry(place);
@@ -210,12 +210,12 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
             control = label1;
         } else {
             const Qt::Alignment align =
-                spec.align == window::Align::Left ? Qt::AlignLeft : Qt::AlignHCenter;
-            QLabel* label = MakeLabel(this, name, place, GameFont(spec.face), align, spec.border);
-            label->setText(Q(spec.caption));
+                design.align == window::Align::Left ? Qt::AlignLeft : Qt::AlignHCenter;
+            QLabel* label = MakeLabel(this, name, place, GameFont(design.face), align, design.border);
+            label->setText(Q(design.caption));
             control = label;
         }
-        controls_[KeyOf(spec.id)] = control;
+        controls_[KeyOf(design.id)] = control;
     }
     Button({Ctl::cmdBack})->raise();
 

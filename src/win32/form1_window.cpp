@@ -24,8 +24,8 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
 std::pair<int, int> KeyOf(ControlId id) { return {static_cast<int>(id.ctl), id.index}; }
 
-int IdOf(const ControlSpec& spec) {
-    return kFirstControlId + static_cast<int>(&spec - window::kForm1Controls.data());
+int IdOf(const ControlSpec& design) {
+    return kFirstControlId + static_cast<int>(&design - window::kForm1Controls.data());
 }
 
 const ControlSpec* SpecOfId(int id) {
@@ -60,11 +60,11 @@ Form1Window::Form1Window(double holdScale) : holdScale_(holdScale) {
                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     dpi_ = DpiOf(window_);
 
-    for (const ControlSpec& spec : window::kForm1Controls) {
+    for (const ControlSpec& design : window::kForm1Controls) {
         HWND control = nullptr;
-        const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(spec)));
-        const std::wstring caption = W(std::u16string(spec.caption));
-        if (spec.button) {
+        const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(design)));
+        const std::wstring caption = W(std::u16string(design.caption));
+        if (design.button) {
             // No default button: Enter and Esc do nothing by themselves.
             control = ::CreateWindowExW(0, L"BUTTON", caption.c_str(),
                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | BS_PUSHBUTTON,
@@ -72,11 +72,11 @@ Form1Window::Form1Window(double holdScale) : holdScale_(holdScale) {
         } else {
             // Drawn here: wrapped at the width, broken at CR LF, cut at the
             // height; the hidden switch answers clicks over its whole area.
-            control = ::CreateWindowExW(spec.border ? WS_EX_STATICEDGE : 0, L"STATIC", caption.c_str(),
+            control = ::CreateWindowExW(design.border ? WS_EX_STATICEDGE : 0, L"STATIC", caption.c_str(),
                                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_OWNERDRAW | SS_NOTIFY, 0,
                                         0, 1, 1, window_, id, ::GetModuleHandleW(nullptr), nullptr);
         }
-        controls_[KeyOf(spec.id)] = control;
+        controls_[KeyOf(design.id)] = control;
     }
     // The buttons on top in focus order: Tab follows it, and the back button
     // lies over the commentary box's corner.
@@ -245,32 +245,32 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1Window::Command(int id, int code) {
-    const ControlSpec* spec = SpecOfId(id);
-    if (spec == nullptr || flow_ == nullptr || ending_) return;
-    if (spec->button && code == BN_CLICKED) {
-        switch (spec->id.ctl) {
-        case Ctl::cmdInputName: flow_->cmdInputName_Click(spec->id.index); break;
+    const ControlSpec* design = SpecOfId(id);
+    if (design == nullptr || flow_ == nullptr || ending_) return;
+    if (design->button && code == BN_CLICKED) {
+        switch (design->id.ctl) {
+        case Ctl::cmdInputName: flow_->cmdInputName_Click(design->id.index); break;
         case Ctl::cmdStart: flow_->cmdStart_Click(); break;
         case Ctl::cmdBack: flow_->cmdBack_Click(); break;
         default: break;
         }
-    } else if (spec->id.ctl == Ctl::Label1 && code == STN_CLICKED) {
+    } else if (design->id.ctl == Ctl::Label1 && code == STN_CLICKED) {
         flow_->Label1_Click();
     }
 }
 
 void Form1Window::DrawLabel(const DRAWITEMSTRUCT& item) {
-    const ControlSpec* spec = SpecOfId(static_cast<int>(item.CtlID));
-    if (spec == nullptr) return;
+    const ControlSpec* design = SpecOfId(static_cast<int>(item.CtlID));
+    if (design == nullptr) return;
     HDC dc = item.hDC;
     RECT area = item.rcItem;
     ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
     const std::wstring text = TextOf(item.hwndItem);
     if (text.empty()) return;
-    HGDIOBJ old = ::SelectObject(dc, FontFor(spec->face));
+    HGDIOBJ old = ::SelectObject(dc, FontFor(design->face));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
-    const UINT align = spec->align == window::Align::Centre ? DT_CENTER : DT_LEFT;
+    const UINT align = design->align == window::Align::Centre ? DT_CENTER : DT_LEFT;
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
                 align | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
     ::SelectObject(dc, old);
@@ -282,12 +282,12 @@ void Form1Window::Layout(UINT dpi) {
     const SIZE outer = OuterSize(Px(window::kForm1Client.width, dpi), Px(window::kForm1Client.height, dpi),
                                  kStyle, kExStyle, dpi);
     ::SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    for (const ControlSpec& spec : window::kForm1Controls) {
-        HWND control = Control(spec.id);
-        ::SetWindowPos(control, nullptr, Px(spec.place.left, dpi), Px(spec.place.top, dpi),
-                       Px(spec.place.width, dpi), Px(spec.place.height, dpi),
+    for (const ControlSpec& design : window::kForm1Controls) {
+        HWND control = Control(design.id);
+        ::SetWindowPos(control, nullptr, Px(design.place.left, dpi), Px(design.place.top, dpi),
+                       Px(design.place.width, dpi), Px(design.place.height, dpi),
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.face)), TRUE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(design.face)), TRUE);
     }
 }
 

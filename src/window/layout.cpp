@@ -71,11 +71,11 @@ int FacePixels(double points)
     return static_cast<int>(std::lround(points * 96.0 / 72.0));
 }
 
-const ControlSpec& Spec(ControlId id)
+const ControlSpec& DesignOf(ControlId id)
 {
-    for (const ControlSpec& spec : kForm1Controls) {
-        if (spec.id == id) {
-            return spec;
+    for (const ControlSpec& design : kForm1Controls) {
+        if (design.id == id) {
+            return design;
         }
     }
     // Every control the game names is in the table; a wrong id is a bug of

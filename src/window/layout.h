@@ -82,7 +82,7 @@ inline constexpr Twips kForm1Client{0, 0, 7620, 7770};
 extern const std::array<ControlSpec, 29> kForm1Controls;
 
 // The design of one control.
-const ControlSpec& Spec(ControlId id);
+const ControlSpec& DesignOf(ControlId id);
 
 // The control's name as in the window's table: "lblStatus(3)", "cmdStart".
 std::string ControlName(ControlId id);

@@ -25,7 +25,7 @@ std::u16string Trimmed(std::u16string_view text)
 
 std::u16string Caption(ControlId id)
 {
-    return std::u16string(Spec(id).caption);
+    return std::u16string(DesignOf(id).caption);
 }
 
 }  // namespace

@@ -144,22 +144,22 @@ TEST_F(WindowTest, FixedSingleBorderWithOnlyTheCloseBoxAndTheExactCaption) {
 }
 
 TEST_F(WindowTest, EveryControlAtItsTwipPlaceWithItsLook) {
-    for (const window::ControlSpec& spec : window::kForm1Controls) {
-        SCOPED_TRACE(window::ControlName(spec.id));
-        HWND control = window.Control(spec.id);
+    for (const window::ControlSpec& design : window::kForm1Controls) {
+        SCOPED_TRACE(window::ControlName(design.id));
+        HWND control = window.Control(design.id);
         ASSERT_NE(control, nullptr);
         const RECT place = ClientRectOf(control);
-        EXPECT_EQ(place.left, spec.place.left / 15);
-        EXPECT_EQ(place.top, spec.place.top / 15);
-        EXPECT_EQ(place.right - place.left, spec.place.width / 15);
-        EXPECT_EQ(place.bottom - place.top, spec.place.height / 15);
+        EXPECT_EQ(place.left, design.place.left / 15);
+        EXPECT_EQ(place.top, design.place.top / 15);
+        EXPECT_EQ(place.right - place.left, design.place.width / 15);
+        EXPECT_EQ(place.bottom - place.top, design.place.height / 15);
         const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
         const LONG_PTR exStyle = ::GetWindowLongPtrW(control, GWL_EXSTYLE);
-        if (spec.button) {
+        if (design.button) {
             EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);  // never a default button
             EXPECT_TRUE(style & WS_TABSTOP);
         } else {
-            EXPECT_EQ((exStyle & WS_EX_STATICEDGE) != 0, spec.border);
+            EXPECT_EQ((exStyle & WS_EX_STATICEDGE) != 0, design.border);
             EXPECT_FALSE(style & WS_TABSTOP);
         }
     }

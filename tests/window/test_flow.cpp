@@ -521,15 +521,15 @@ TEST(Narration, RatesOnlyWhenChanged)
 TEST(Layout, EveryControlOnceWithItsName)
 {
     std::vector<std::string> names;
-    for (const window::ControlSpec& spec : window::kForm1Controls) {
-        names.push_back(window::ControlName(spec.id));
-        EXPECT_EQ(&window::Spec(spec.id), &spec) << names.back();
+    for (const window::ControlSpec& design : window::kForm1Controls) {
+        names.push_back(window::ControlName(design.id));
+        EXPECT_EQ(&window::DesignOf(design.id), &design) << names.back();
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
     EXPECT_EQ(window::ControlName({Ctl::lblStatus, 7}), "lblStatus(7)");
     EXPECT_EQ(window::ControlName({Ctl::cmdStart}), "cmdStart");
-    EXPECT_EQ(window::Spec({Ctl::cmdBack}).place.left, 5880);
+    EXPECT_EQ(window::DesignOf({Ctl::cmdBack}).place.left, 5880);
     EXPECT_EQ(window::FacePixels(14.25), 19);
 }
 
@@ -537,7 +537,7 @@ TEST(Layout, EveryControlOnceWithItsName)
 // inside the box's border, the eighth does not.
 TEST(Layout, SevenCommentaryLinesFitTheBox)
 {
-    const window::ControlSpec& box = window::Spec({Ctl::lblJikkyou});
+    const window::ControlSpec& box = window::DesignOf({Ctl::lblJikkyou});
     const int inside = window::Px(box.place.height) - 2;  // the sunken border's two pixels
     const int pitch = window::LinePitch(window::FacePixels(box.face.points));
     EXPECT_EQ(pitch, 19);
