@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "caption_bar.h"
 #include "look.h"
 #include "pacer.h"
 #include "window/form1.h"
@@ -32,6 +33,12 @@ class NameDialog final : public QInputDialog {
 public:
     explicit NameDialog(QWidget* parent) : QInputDialog(parent)
     {
+        if (OwnCaptionBar()) {
+            // Its caption bar over its contents, and no frame around it.
+            setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+            setContentsMargins(0, CaptionBar::HeightFor(*this), 0, 0);
+            new CaptionBar(this);
+        }
         setInputMode(QInputDialog::TextInput);
         setLabelText(Q(window::kNamePrompt));
         setWindowTitle(Q(window::kNameTitle));
@@ -41,6 +48,15 @@ public:
     }
 
     std::vector<std::unique_ptr<QEvent>> early;  // typed before it showed
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QInputDialog::paintEvent(event);
+        if (windowFlags() & Qt::FramelessWindowHint) {
+            DrawWindowEdge(*this);
+        }
+    }
 
     // Shows the dialog, its text box with the focus and the preset name
     // selected, then hands it the early keys as if typed there.
@@ -156,23 +172,43 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 
 }  // namespace
 
+namespace {
+
+// A caption and a close box, and a fixed size: the window manager is told so
+// through the size hints (minimum = maximum) and these flags. Where the
+// window draws its own caption bar, it asks for no frame at all (Qt keeps a
+// frame for a window that asks for a close box).
+Qt::WindowFlags Form1Flags()
+{
+    if (OwnCaptionBar()) {
+        return Qt::Window | Qt::FramelessWindowHint;
+    }
+    return Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
+           Qt::MSWindowsFixedSizeDialogHint;
+}
+
+}  // namespace
+
 Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint),
-      pacer_(pacer)
+    : QWidget(parent, Form1Flags()), pacer_(pacer)
 {
     static const bool accessibleAsWindow = (QAccessible::installFactory(Form1Accessible), true);
     static_cast<void>(accessibleAsWindow);
     setObjectName(QStringLiteral("Form1"));
     setAccessibleDescription(QStringLiteral("Form1"));
-    // Fixed size and a close box only: the window manager is told so
-    // through the size hints (minimum = maximum) and the flags above.
-    setFixedSize(TwipSize(window::kForm1Client));
+    // The score sheet, below the window's own caption bar where it has one.
+    const int captionHeight = OwnCaptionBar() ? CaptionBar::HeightFor(*this) : 0;
+    const QPoint sheet(0, captionHeight);
+    setFixedSize(TwipSize(window::kForm1Client) + QSize(0, captionHeight));
     KeepCentredWhenFramed(this);
+    if (captionHeight > 0) {
+        new CaptionBar(this);
+        ownCaptionBar_ = true;
+    }
 
     for (const window::ControlSpec& design : window::kForm1Controls) {
         const QString name = QString::fromStdString(window::ControlName(design.id));
-        const QRect place = TwipRect(design.place);
+        const QRect place = TwipRect(design.place).translated(sheet);
         QWidget* control = nullptr;
         if (design.button) {
             QPushButton* button = MakeButton(this, name, Q(design.caption), place, GameFont(design.face));
@@ -357,6 +393,14 @@ void Form1Window::End()
 {
     pacer_.Cancel();
     QCoreApplication::quit();
+}
+
+void Form1Window::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (ownCaptionBar_) {
+        DrawWindowEdge(*this);
+    }
 }
 
 void Form1Window::closeEvent(QCloseEvent* event)

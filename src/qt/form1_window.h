@@ -44,6 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     using Key = std::pair<int, int>;  // control kind and index
@@ -55,6 +56,7 @@ private:
     window::Form1* flow_ = nullptr;
     std::map<Key, QWidget*> controls_;
     QTimer* BGM_Check_ = nullptr;
+    bool ownCaptionBar_ = false;  // no frame around it: it draws its own edge
 };
 
 }  // namespace marovane::qt

@@ -4,11 +4,14 @@
 // Wayland the compositor places the windows; everything else is as on X11:
 // fixed sizes, only the close box on the main window, the start-up windows borderless and out of the taskbar,
 // and the close box ending the game at once.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
@@ -16,6 +19,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -136,7 +140,9 @@ TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
     }
     const WindowSeen& main = seen[2];
     EXPECT_EQ(main.flags & Qt::WindowType_Mask, Qt::Window);
-    EXPECT_TRUE(main.flags & Qt::WindowCloseButtonHint);
+    // No frame from the compositor or Qt: the window draws its own caption
+    // bar (the next test).
+    EXPECT_TRUE(main.flags & Qt::FramelessWindowHint);
     EXPECT_FALSE(main.flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(main.flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(main.minimum, main.maximum);
@@ -155,13 +161,59 @@ TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
     EXPECT_GT(Colours(image, image.rect()), 200);
 }
 
-// Qt 6.4's own title bar (drawn where the compositor draws none, as GNOME
-// and weston do) has a maximize button even for a fixed-size window. Pressed,
-// it asks weston to maximize; weston then requires the window to take the
-// whole screen, the fixed size does not, and weston ends the connection with
-// a protocol error: the game is gone. Disabled until the main window refuses
-// the request (run with --gtest_also_run_disabled_tests).
-TEST(Wayland, DISABLED_MaximizeRequestLeavesTheMainWindowAsItIs)
+// What a window's own caption bar showed.
+struct BarSeen {
+    QMargins qtFrame{-1, -1, -1, -1};  // the frame Qt drew around the window
+    QStringList buttons;               // on the bar
+    QString caption, title;            // the bar's text, the window's title
+    int width = 0, windowWidth = 0;
+    int bottom = 0;      // of the bar
+    int contentTop = 0;  // the highest of the window's other controls
+};
+
+BarSeen LookAtCaptionBar(QWidget* window)
+{
+    BarSeen seen;
+    seen.qtFrame = window->windowHandle()->frameMargins();
+    seen.title = window->windowTitle();
+    seen.windowWidth = window->width();
+    seen.contentTop = window->height();
+    auto* bar = window->findChild<QWidget*>(QStringLiteral("CaptionBar"));
+    if (bar == nullptr) {
+        return seen;
+    }
+    for (QAbstractButton* b : bar->findChildren<QAbstractButton*>()) {
+        seen.buttons << b->objectName();
+    }
+    seen.caption = bar->accessibleName();
+    seen.width = bar->width();
+    seen.bottom = bar->geometry().bottom() + 1;
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != bar && control->isVisible()) {
+            seen.contentTop = std::min(seen.contentTop, control->y());
+        }
+    }
+    return seen;
+}
+
+void ExpectOnlyACloseBox(const BarSeen& seen)
+{
+    EXPECT_EQ(seen.qtFrame, QMargins()) << "Qt drew a frame of its own";
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("CloseBox")});
+    EXPECT_FALSE(seen.title.isEmpty());
+    EXPECT_EQ(seen.caption, seen.title);
+    EXPECT_EQ(seen.width, seen.windowWidth);
+    EXPECT_GT(seen.bottom, 0);
+    EXPECT_GE(seen.contentTop, seen.bottom) << "the window's controls start under the bar";
+}
+
+// Where the compositor draws no frames (weston, GNOME), Qt's stand-in frame
+// offers maximise even for a window of fixed size (the main window, and the
+// name dialog's fixed height), and weston ends the connection when the
+// window keeps its size. Those windows ask for no frame and draw their own
+// caption bar: the caption, the close box and nothing else. The dialog's
+// close box cancels it; the main window's ends the game in mid-battle.
+TEST(Wayland, OwnCaptionBarsWithOnlyTheCloseBox)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     qt::Shell shell;
@@ -171,8 +223,36 @@ TEST(Wayland, DISABLED_MaximizeRequestLeavesTheMainWindowAsItIs)
         options.renderExternally = true;
         return std::make_unique<sound::FluidMci>(options);
     };
-    QSize before, after;
+    BarSeen main, dialog;
+    bool dialogOpen = true;
+    QString nameBeforeCancel, nameAfterCancel;
+    QSize before, afterDoubleClick;
+    Qt::WindowStates states;
+    QString boxAtClose, boxAtSetup;
+    std::chrono::steady_clock::time_point closedAt;
     QObject context;
+
+    // Player 1's name dialog, looked at once it has been drawn, then closed
+    // with its close box.
+    QTimer dialogWatch;
+    dialogWatch.setInterval(20);
+    QObject::connect(&dialogWatch, &QTimer::timeout, &context, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* name = qobject_cast<QInputDialog*>(window);
+            if (name == nullptr || !name->isVisible()) {
+                continue;
+            }
+            dialogWatch.stop();
+            QTimer::singleShot(500, &context, [&, name] {
+                dialog = LookAtCaptionBar(name);
+                if (auto* box = name->findChild<QAbstractButton*>(QStringLiteral("CloseBox"))) {
+                    box->click();
+                }
+                dialogOpen = name->isVisible();
+            });
+        }
+    });
+
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &context, [&] {
@@ -182,16 +262,35 @@ TEST(Wayland, DISABLED_MaximizeRequestLeavesTheMainWindowAsItIs)
             }
             watch.stop();
             QTimer::singleShot(500, &context, [&, window] {
+                main = LookAtCaptionBar(window);
+                auto* bar = window->findChild<QWidget*>(QStringLiteral("CaptionBar"));
+                ASSERT_NE(bar, nullptr);
+                // A double click on a desktop's caption bar maximises.
                 before = window->size();
-                // What the title bar's maximize button does.
-                window->windowHandle()->setWindowStates(Qt::WindowMaximized);
-                // The window draws again (the pointer over the title bar, a
-                // label changing), which commits the configure weston sent.
-                QTimer::singleShot(300, window, [window] { window->update(); });
-                QTimer::singleShot(1000, &context, [&, window] {
-                    after = window->size();
-                    QCloseEvent close;
-                    QCoreApplication::sendEvent(window->windowHandle(), &close);
+                const QPointF inside(20, 10);
+                QMouseEvent press(QEvent::MouseButtonDblClick, inside, bar->mapToGlobal(inside),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &press);
+                QTimer::singleShot(500, &context, [&, window, bar] {
+                    afterDoubleClick = window->size();
+                    states = window->windowHandle()->windowStates();
+                    auto* box = window->findChild<QLabel*>(QStringLiteral("lblJikkyou"));
+                    boxAtSetup = box->text();
+                    auto* name1 = window->findChild<QPushButton*>(QStringLiteral("cmdInputName(0)"));
+                    auto* name = window->findChild<QLabel*>(QStringLiteral("lblPlayerName(0)"));
+                    nameBeforeCancel = name->text();
+                    dialogWatch.start();
+                    name1->click();
+                    nameAfterCancel = name->text();
+                    AnswerNameDialog(name1, QStringLiteral("ABCD"));
+                    AnswerNameDialog(window->findChild<QPushButton*>(QStringLiteral("cmdInputName(1)")),
+                                     QStringLiteral(u"はなこ"));
+                    QTimer::singleShot(3000, &context, [&, box, bar] {
+                        boxAtClose = box->text();
+                        closedAt = std::chrono::steady_clock::now();
+                        bar->findChild<QAbstractButton*>(QStringLiteral("CloseBox"))->click();
+                    });
+                    window->findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
                 });
             });
         }
@@ -199,8 +298,23 @@ TEST(Wayland, DISABLED_MaximizeRequestLeavesTheMainWindowAsItIs)
     watch.start();
     QTimer::singleShot(60000, &context, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(qt::RunGame(shell), 0);
-    EXPECT_FALSE(before.isEmpty());
-    EXPECT_EQ(after, before);
+    const auto afterClose = std::chrono::steady_clock::now() - closedAt;
+
+    {
+        SCOPED_TRACE("main window");
+        ExpectOnlyACloseBox(main);
+        EXPECT_TRUE(main.title.startsWith(QStringLiteral("Marovane Ver"))) << main.title.toStdString();
+    }
+    {
+        SCOPED_TRACE("name dialog");
+        ExpectOnlyACloseBox(dialog);
+        EXPECT_FALSE(dialogOpen) << "its close box did not close it";
+        EXPECT_EQ(nameAfterCancel, nameBeforeCancel);
+    }
+    EXPECT_EQ(afterDoubleClick, before);
+    EXPECT_FALSE(states & Qt::WindowMaximized);
+    EXPECT_NE(boxAtClose, boxAtSetup) << "the battle was running";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(afterClose).count(), 3000);
 }
 
 }  // namespace
