@@ -34,28 +34,10 @@ const ControlSpec* SpecOfId(int id) {
     return &window::kForm1Controls[static_cast<std::size_t>(at)];
 }
 
-void RegisterClassOnce(WNDPROC proc) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    if (::GetClassInfoExW(::GetModuleHandleW(nullptr), kForm1Class, &wc)) return;
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = static_cast<HICON>(::LoadImageW(wc.hInstance, MAKEINTRESOURCEW(IDI_MAROVANE), IMAGE_ICON,
-                                               ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-    wc.hIconSm = static_cast<HICON>(::LoadImageW(wc.hInstance, MAKEINTRESOURCEW(IDI_MAROVANE), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXSMICON),
-                                                 ::GetSystemMetrics(SM_CYSMICON), 0));
-    wc.lpszClassName = kForm1Class;
-    ::RegisterClassExW(&wc);
-}
-
 }  // namespace
 
 Form1Window::Form1Window(double holdScale) : holdScale_(holdScale) {
-    RegisterClassOnce(Proc);
+    RegisterGameClass(kForm1Class, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     window_ = ::CreateWindowExW(kExStyle, kForm1Class, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     dpi_ = DpiOf(window_);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "resource.h"
 #include "window/layout.h"
 
 namespace marovane::win32 {
@@ -86,6 +87,25 @@ std::wstring TextOf(HWND window) {
     const int copied = ::GetWindowTextW(window, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     return text;
+}
+
+void RegisterGameClass(const wchar_t* name, WNDPROC proc, HBRUSH background) {
+    const HINSTANCE module = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (::GetClassInfoExW(module, name, &wc)) return;
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = module;
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.hIcon = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_MAROVANE), IMAGE_ICON,
+                                               ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+    wc.hIconSm = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_MAROVANE), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON),
+                                                 ::GetSystemMetrics(SM_CYSMICON), 0));
+    wc.lpszClassName = name;
+    ::RegisterClassExW(&wc);
 }
 
 }  // namespace marovane::win32

@@ -42,4 +42,9 @@ inline std::u16string U16(const std::wstring& text) { return std::u16string(text
 // A window's text, whole.
 std::wstring TextOf(HWND window);
 
+// Registers the window class `name` once per program: `proc`, the arrow
+// cursor, the game's icon at the system's large and small sizes, and
+// `background` (null where the window paints all of itself).
+void RegisterGameClass(const wchar_t* name, WNDPROC proc, HBRUSH background);
+
 }  // namespace marovane::win32

@@ -135,24 +135,11 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RegisterClassOnce(const wchar_t* name) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    if (::GetClassInfoExW(::GetModuleHandleW(nullptr), name, &wc)) return;
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = SplashProc;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = ::LoadIconW(wc.hInstance, MAKEINTRESOURCEW(IDI_MAROVANE));
-    wc.lpszClassName = name;
-    ::RegisterClassExW(&wc);
-}
-
 }  // namespace
 
 void ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit) {
     const wchar_t* name = which == StartupWindow::frmInit ? kInitClass : kTitleClass;
-    RegisterClassOnce(name);
+    RegisterGameClass(name, SplashProc, nullptr);
     Splash splash{which};
     splash.picture = static_cast<HBITMAP>(::LoadImageW(
         ::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(which == StartupWindow::frmInit ? IDB_MAKER : IDB_TITLE),
