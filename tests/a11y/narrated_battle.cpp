@@ -18,11 +18,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <vector>
 
 #include "game/profile.h"
 #include "game/random.h"
+#include "../support/listed_random.h"
 #include "qt/form1_window.h"
 #include "qt/look.h"
 #include "qt/pacer.h"
@@ -44,19 +44,6 @@ public:
         }
         return 0;
     }
-};
-
-// The same chance on every run, so a run can be repeated.
-class ListedRandom final : public marovane::RandomSource {
-public:
-    float Next() override
-    {
-        static constexpr float kValues[] = {0.02f, 0.31f, 0.05f, 0.87f, 0.12f, 0.64f, 0.45f, 0.93f};
-        return kValues[next_++ % std::size(kValues)];
-    }
-
-private:
-    std::size_t next_ = 0;
 };
 
 // The game's own pause, shortened by a factor.
@@ -163,7 +150,8 @@ int main(int argc, char** argv)
 
     marovane::GameData data;
     data.InitData();
-    ListedRandom random;
+    // The same chance on every run, so a run can be repeated.
+    marovane::testing::ListedRandom random{{0.02f, 0.31f, 0.05f, 0.87f, 0.12f, 0.64f, 0.45f, 0.93f}};
     SilentMci mci;
     PacedBy pacer(pace);
     NarratedWindow window(data, random, mci, pacer, names);

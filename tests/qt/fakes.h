@@ -15,6 +15,7 @@
 
 #include "game/profile.h"
 #include "game/random.h"
+#include "../support/listed_random.h"
 #include "qt/form1_window.h"
 #include "qt/look.h"
 #include "qt/pacer.h"
@@ -22,17 +23,6 @@
 #include "window/form1.h"
 
 namespace marovane::testing {
-
-// Gives the listed values in turn, starting over at the end.
-class ScriptedRandom final : public RandomSource {
-public:
-    explicit ScriptedRandom(std::vector<float> values) : values_(std::move(values)) {}
-    float Next() override { return values_[next_++ % values_.size()]; }
-
-private:
-    std::vector<float> values_;
-    std::size_t next_ = 0;
-};
 
 // Records every hold and returns at once; `onWait` runs inside the hold, as
 // the window's events would.

@@ -90,7 +90,7 @@ protected:
     QTimer* MusicCheck() { return Window().findChild<QTimer*>(QStringLiteral("BGM_Check")); }
 
     GameData data;
-    ScriptedRandom random{{kNoLuck}};
+    ListedRandom random{{kNoLuck}};
     sound::RecordingMci mci;
     FakePacer pacer;
     std::unique_ptr<Form1> form;
@@ -318,7 +318,7 @@ TEST_F(Form1Test, TheBusiestRoundShowsItsSevenLinesWhole)
     data.PlayerName = {u"Ag", u"Ag"};
     data.MakeStatus(0, u"Ag");
     data.MakeStatus(1, u"Ag");
-    ScriptedRandom everySkill{{0.0f}};
+    ListedRandom everySkill{{0.0f}};
     std::u16string busiest;
     auto lines = [](const std::u16string& text) {
         int n = 1;
@@ -729,7 +729,7 @@ TEST_F(Form1Test, PlaysAWholeBattleBackInOrder)
     Button(QStringLiteral("cmdStart"))->click();
 
     // The holds the rules asked for, played against the same chance.
-    ScriptedRandom sameChance{{kNoLuck}};
+    ListedRandom sameChance{{kNoLuck}};
     const BattleRecord record = RunBattle(data, sameChance);
     std::vector<Hold> expected;
     QString box, shiji0, shiji1;
