@@ -52,6 +52,20 @@ int Colours(const QImage& image, QRect part)
     return static_cast<int>(colours.size());
 }
 
+// The game with start-up windows of 0.1 s and music rendered but not played
+// (no sound server needed).
+qt::Shell QuickShell()
+{
+    qt::Shell shell;
+    shell.splashMs = 100;
+    shell.makeMci = [] {
+        sound::FluidMciOptions options;
+        options.renderExternally = true;
+        return std::make_unique<sound::FluidMci>(options);
+    };
+    return shell;
+}
+
 TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"))
@@ -64,13 +78,7 @@ TEST(Wayland, StartUpBattleAndCloseBoxAsANativeClient)
     // Short start-up windows: their timers run from the moment they are
     // made, and a Wayland client's first window takes a while to show, so
     // the time may be up before the window has finished showing.
-    qt::Shell shell;
-    shell.splashMs = 100;
-    shell.makeMci = [] {
-        sound::FluidMciOptions options;
-        options.renderExternally = true;  // no sound server needed
-        return std::make_unique<sound::FluidMci>(options);
-    };
+    const qt::Shell shell = QuickShell();
 
     std::vector<WindowSeen> seen;
     QWidget* form = nullptr;
@@ -216,13 +224,7 @@ void ExpectOnlyACloseBox(const BarSeen& seen)
 TEST(Wayland, OwnCaptionBarsWithOnlyTheCloseBox)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
-    qt::Shell shell;
-    shell.splashMs = 100;
-    shell.makeMci = [] {
-        sound::FluidMciOptions options;
-        options.renderExternally = true;
-        return std::make_unique<sound::FluidMci>(options);
-    };
+    const qt::Shell shell = QuickShell();
     BarSeen main, dialog;
     bool dialogOpen = true;
     QString nameBeforeCancel, nameAfterCancel;
