@@ -1,4 +1,4 @@
-// The main window's own caption bar.
+// The caption bar the game's framed windows draw themselves on Wayland.
 #include "caption_bar.h"
 
 #include <QAbstractButton>

@@ -36,8 +36,6 @@ public:
     // The bar's height in pixels, for the font the window gives it.
     static int HeightFor(const QWidget& window);
 
-    QAbstractButton* CloseBox() const { return close_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

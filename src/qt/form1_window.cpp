@@ -170,10 +170,6 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
     return button;
 }
 
-}  // namespace
-
-namespace {
-
 // A caption and a close box, and a fixed size: the window manager is told so
 // through the size hints (minimum = maximum) and these flags. Where the
 // window draws its own caption bar, it asks for no frame at all (Qt keeps a
@@ -203,7 +199,6 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
     KeepCentredWhenFramed(this);
     if (captionHeight > 0) {
         new CaptionBar(this);
-        ownCaptionBar_ = true;
     }
 
     for (const window::ControlSpec& design : window::kForm1Controls) {
@@ -398,7 +393,7 @@ void Form1Window::End()
 void Form1Window::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    if (ownCaptionBar_) {
+    if (windowFlags() & Qt::FramelessWindowHint) {
         DrawWindowEdge(*this);
     }
 }

@@ -56,7 +56,6 @@ private:
     window::Form1* flow_ = nullptr;
     std::map<Key, QWidget*> controls_;
     QTimer* BGM_Check_ = nullptr;
-    bool ownCaptionBar_ = false;  // no frame around it: it draws its own edge
 };
 
 }  // namespace marovane::qt
