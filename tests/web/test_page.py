@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""The web page played in a real browser: headless Chromium driven through
-chromedriver (Selenium), the page served by tools/web/serve on 127.0.0.1.
+"""The web page played in a real browser, the page served by tools/web/serve
+on 127.0.0.1, in one of three engines:
+  chromium  headless Chromium driven through chromedriver (Selenium)
+  webkit    WebKitGTK's MiniBrowser through WebKitWebDriver (Selenium), on an
+            X server of the test's own (Xvfb)
+  firefox   headless Firefox ESR over WebDriver BiDi (puppeteer-core, through
+            gecko-bridge.js)
 
-    test_page.py GROUP --site SITE --serve SERVE [--sim SIM] [--node NODE]
-                 [--web-tools DIR] [--sim-page PAGE]
+    test_page.py GROUP [--engine ENGINE] --site SITE --serve SERVE [--sim SIM]
+                 [--node NODE] [--web-tools DIR] [--sim-page PAGE]
 
-GROUP is one of: startup, names, battle, links, digest-node, digest-browser.
-Exits 77 (a skip) with the reason when the site is not built or the browser,
-its driver or Selenium is missing; 0 when every check holds, 1 otherwise.
+GROUP is one of: startup, names, battle, links, music, fit, digest-node,
+digest-browser. Exits 77 (a skip) with the reason when the site is not built
+or the browser, its driver or Selenium is missing; 0 when every check holds,
+1 otherwise.
 """
 import argparse
 import contextlib
@@ -54,7 +60,32 @@ START_MS = 3000  # each start-up window
 # hears of a change at the end of the game's turn).
 RECORDER = r"""
 (function () {
-  var log = window.__marovane = { calls: [], shown: [], said: [], windows: [] };
+  var log = window.__marovane = { calls: [], shown: [], said: [], windows: [], errors: [], sources: [] };
+  // What goes wrong, from the first script on: errors (and files that do not
+  // load), rejections nobody handles, console.error.
+  window.addEventListener("error", function (e) {
+    var t = e.target;
+    if (t && t !== window && t.nodeType === 1) log.errors.push("cannot load " + (t.src || t.href || t.tagName));
+    else log.errors.push(String(e.message) + (e.filename ? " (" + e.filename + ":" + e.lineno + ")" : ""));
+  }, true);
+  window.addEventListener("unhandledrejection", function (e) {
+    log.errors.push("unhandled rejection: " + String(e.reason && (e.reason.stack || e.reason)));
+  });
+  var consoleError = console.error;
+  console.error = function () {
+    log.errors.push("console.error: " + Array.prototype.map.call(arguments, String).join(" "));
+    return consoleError.apply(console, arguments);
+  };
+  // Every sound the page starts: its buffer and its loop.
+  if (window.AudioBufferSourceNode) {
+    var start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function () {
+      var b = this.buffer;
+      log.sources.push({ t: performance.now(), loop: this.loop, loopStart: this.loopStart, loopEnd: this.loopEnd,
+                         length: b && b.length, rate: b && b.sampleRate, contextRate: this.context.sampleRate });
+      return start.apply(this, arguments);
+    };
+  }
   var names = {};
   function wrap(page) {
     var addControl = page.addControl;
@@ -149,6 +180,59 @@ def browser_tools():
     return chromium, driver
 
 
+def webkit_tools():
+    """WebKitWebDriver, the MiniBrowser it drives, Xvfb and Selenium, or a
+    skip naming what is missing."""
+    driver = shutil.which("WebKitWebDriver")
+    import glob
+    found = sorted(glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser") + glob.glob("/usr/lib/*/webkitgtk-6.*/MiniBrowser")
+                   + glob.glob("/usr/libexec/webkit2gtk-4.*/MiniBrowser"))
+    missing = []
+    if not driver:
+        missing.append("WebKitWebDriver (Debian: webkit2gtk-driver)")
+    if not found:
+        missing.append("WebKitGTK's MiniBrowser (Debian: libwebkit2gtk-4.1-0)")
+    if not shutil.which("Xvfb"):
+        missing.append("Xvfb (Debian: xvfb)")
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        missing.append("Selenium for %s (Debian: python3-selenium)" % sys.executable)
+    if missing:
+        skip("no " + ", no ".join(missing))
+    return driver, found[-1]
+
+
+def gecko_tools():
+    """Firefox, Node and the bridge's puppeteer-core, or a skip naming what is
+    missing."""
+    firefox = shutil.which("firefox-esr") or shutil.which("firefox")
+    node = shutil.which("node") or shutil.which("nodejs")
+    here = os.path.dirname(os.path.abspath(__file__))
+    bridge = os.path.join(here, "gecko-bridge.js")
+    missing = []
+    if not firefox:
+        missing.append("Firefox (Debian: firefox-esr)")
+    if not node:
+        missing.append("Node (Debian: nodejs)")
+    if not os.path.isfile(os.path.join(here, "node_modules", "puppeteer-core", "package.json")):
+        missing.append("puppeteer-core in tests/web/node_modules (tools/setup-deps --test installs it)")
+    if missing:
+        skip("no " + ", no ".join(missing))
+    return firefox, node, bridge
+
+
+def engine_tools():
+    """The chosen engine's browser and driver, or a skip."""
+    {"chromium": browser_tools, "webkit": webkit_tools, "firefox": gecko_tools}[ARGS.engine]()
+
+
+def engine_preloads():
+    """Can the engine's driver run the recorder before the page's scripts?
+    WebKitWebDriver cannot: its pages are served with the recorder in them."""
+    return ARGS.engine != "webkit"
+
+
 def need_site():
     if not os.path.isfile(os.path.join(ARGS.site, "index.html")) or \
             not os.path.isfile(os.path.join(ARGS.site, "marovane.wasm")):
@@ -170,9 +254,37 @@ def run_sim(*args):
 # --- the server and the browser -------------------------------------------------------------------
 
 
+def with_recorder(folder):
+    """A copy of the site whose page runs the recorder before anything else:
+    the files linked, the page itself with the recorder inlined right after
+    its character set. Returns the copy's temporary folder."""
+    copy = tempfile.TemporaryDirectory(prefix="marovane-site-")
+    for entry in os.listdir(folder):
+        if entry != "index.html":
+            os.symlink(os.path.join(folder, entry), os.path.join(copy.name, entry))
+    with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+        page = f.read()
+    charset = '<meta charset="utf-8">'
+    if charset not in page:
+        raise AssertionError("the page declares no UTF-8 character set to put the recorder after")
+    page = page.replace(charset, charset + "\n<script>" + RECORDER + "</script>", 1)
+    with open(os.path.join(copy.name, "index.html"), "w", encoding="utf-8") as f:
+        f.write(page)
+    return copy
+
+
 @contextlib.contextmanager
-def served(folder):
-    """tools/web/serve on a free loopback port; yields the page's address."""
+def served(folder, recorder=False):
+    """tools/web/serve on a free loopback port; yields the page's address.
+    With `recorder`, the page served has the recorder in it."""
+    if recorder:
+        copy = with_recorder(folder)
+        try:
+            with served(copy.name) as address:
+                yield address
+        finally:
+            copy.cleanup()
+        return
     log = tempfile.TemporaryFile()
     server = subprocess.Popen([sys.executable, ARGS.serve, folder], stdout=subprocess.PIPE, stderr=log, text=True,
                               env=dict(os.environ, MAROVANE_SERVE_LOG="1"))
@@ -207,13 +319,66 @@ def servers_state():
     return "\n".join(lines)
 
 
-class Browser:
-    """Headless Chromium with a fresh, empty profile of its own."""
+class Keys:
+    """The keys WebDriver names by private-use characters (as Selenium's
+    Keys does), understood alike by every engine's driver."""
+    BACKSPACE = "\ue003"
+    TAB = "\ue004"
+    ENTER = "\ue007"
+    ESCAPE = "\ue00c"
 
-    def __init__(self):
+
+def private_display(width=1400, height=2800):
+    """A virtual X server of the test's own on a free display (WebKitGTK
+    draws into a real one even when nothing looks at it): returns it and
+    its name. Tall enough for a phone's window at three device pixels to a
+    CSS pixel."""
+    read, write = os.pipe()
+    try:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (width, height),
+                                 "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+    finally:
+        os.close(write)
+    with os.fdopen(read) as numbers:
+        number = numbers.readline().strip()
+    if not number.isdigit():
+        xvfb.kill()
+        xvfb.wait()
+        raise AssertionError("Xvfb named no display")
+    return xvfb, ":" + number
+
+
+def free_port():
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Browser:
+    """Headless Chromium with a fresh, empty profile of its own.
+
+    Browser() gives the engine the command line chose (--engine): Chromium,
+    WebKit (WebKitGTK's MiniBrowser) or Gecko (Firefox ESR), each behind the
+    same methods. Elements that find(), control() and active_element() return
+    answer is_displayed(), is_enabled(), get_attribute(), send_keys() and
+    click() in every engine."""
+
+    engine = "chromium"
+    # The driver installs the recorder before the page's scripts itself; an
+    # engine without that is served pages that carry it (see served()).
+    preloads = True
+
+    def __new__(cls, *args, **kwargs):
+        if cls is Browser:
+            cls = {"chromium": Browser, "webkit": WebKitBrowser, "firefox": GeckoBrowser}[ARGS.engine]
+        return super().__new__(cls)
+
+    def __init__(self, scale=1):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         chromium, driver = browser_tools()
+        self.errors_seen = []
         self.profile = tempfile.TemporaryDirectory(prefix="marovane-profile-")
         options = webdriver.ChromeOptions()
         options.binary_location = chromium
@@ -229,6 +394,10 @@ class Browser:
         if self.driver is None:
             return
         try:
+            self.errors_seen += self.page_errors()
+        except Exception:  # noqa: BLE001 - a browser already gone has nothing more to tell
+            pass
+        try:
             self.driver.quit()
         finally:
             self.driver = None
@@ -239,37 +408,57 @@ class Browser:
 
     def wait(self, condition, timeout=30, message="condition", *args):
         """Polls the page's script `condition` until it is true."""
-        from selenium.webdriver.support.ui import WebDriverWait
-        from selenium.common.exceptions import TimeoutException
+        import time
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.js(condition, *args)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+        state = self.js("var l = window.__marovane, p = window.MarovanePage;"
+                        " return JSON.stringify({busy: p && p.busy && p.busy(), now: performance.now(),"
+                        " last: l && l.calls.slice(-3), errors: l && l.errors});")
+        raise AssertionError("timed out after %ss waiting for %s; the page: %s" % (timeout, message, state))
+
+    def get(self, address):
+        """Loads an address as it is, nothing installed first."""
+        from selenium.common.exceptions import WebDriverException
         try:
-            return WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(
-                lambda d: d.execute_script(condition, *args))
-        except TimeoutException:
-            state = self.js("var l = window.__marovane, p = window.MarovanePage;"
-                            " return JSON.stringify({busy: p && p.busy && p.busy(), now: performance.now(),"
-                            " last: l && l.calls.slice(-3)});")
-            raise AssertionError("timed out after %ss waiting for %s; the page: %s"
-                                 % (timeout, message, state)) from None
+            self.driver.get(address)
+        except WebDriverException as error:
+            raise AssertionError("cannot load %s: %s\n%s" % (address[:100], error.msg, servers_state())) from None
 
     def open(self, address, new_window=False):
         """Loads the page with the recorder installed first."""
         if new_window:
             self.driver.switch_to.new_window("window")
-        from selenium.common.exceptions import WebDriverException
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORDER})
-        try:
-            self.driver.get(address)
-        except WebDriverException as error:
-            raise AssertionError("cannot load %s: %s\n%s" % (address[:100], error.msg, servers_state())) from None
+        self.get(address)
 
     def wait_main(self, timeout=30):
         """Waits out the start-up windows: the sheet shows, the game idle."""
         self.wait("return !document.getElementById('fit').hidden && !MarovanePage.busy()", timeout,
                   "the main window")
 
-    def control(self, name):
+    def find(self, selector):
+        """The first element the CSS selector finds."""
         from selenium.webdriver.common.by import By
-        return self.driver.find_element(By.CSS_SELECTOR, '[data-control="%s"]' % name)
+        return self.driver.find_element(By.CSS_SELECTOR, selector)
+
+    def control(self, name):
+        return self.find('[data-control="%s"]' % name)
+
+    def active_element(self):
+        return self.driver.switch_to.active_element
+
+    def window(self):
+        """The window (tab) now driven, to come back to with switch_window()."""
+        return self.driver.current_window_handle
+
+    def switch_window(self, handle):
+        self.driver.switch_to.window(handle)
 
     def text(self, name):
         return self.js("return document.querySelector('[data-control=\"' + arguments[0] + '\"]').textContent",
@@ -285,12 +474,23 @@ class Browser:
     def log(self):
         return self.js("return window.__marovane;")
 
+    def page_errors(self):
+        """What went wrong in the pages of every window, as the recorder
+        heard it from their first script on: uncaught errors, rejections
+        nobody handled, console.error, files that did not load."""
+        errors = []
+        here = self.window()
+        for handle in self.driver.window_handles:
+            self.switch_window(handle)
+            errors += self.js("var l = window.__marovane; return l && l.errors ? l.errors : [];")
+        self.switch_window(here)
+        return errors
+
     def type_text(self, field, text):
         """Types `text` into the focused `field`. Characters outside the BMP
         (emoji, rare kanji) arrive as an emoji keyboard or an input method
         commits them, through the DevTools protocol: older ChromeDrivers
         type only characters of the BMP."""
-        import re
         for run in re.findall("[\U00010000-\U0010FFFF]+|[^\U00010000-\U0010FFFF]+", text):
             if ord(run[0]) > 0xFFFF:
                 self.driver.execute_cdp_cmd("Input.insertText", {"text": run})
@@ -299,37 +499,332 @@ class Browser:
 
     def click(self, name):
         """A real click at the control's place."""
+        self.click_then_keys(self.control(name))
+
+    def click_then_keys(self, element, *keys):
+        """A real click at the element's place, then keys to whatever has
+        the focus."""
         from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.driver).move_to_element(self.control(name)).click().perform()
+        chain = ActionChains(self.driver).move_to_element(element).click()
+        if keys:
+            chain = chain.send_keys(*keys)
+        chain.perform()
+
+    def set_viewport(self, width, height, scale=1):
+        """The page's viewport in CSS pixels, at `scale` device pixels to one;
+        above 1, as a phone shows a page."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": scale > 1})
 
     def copy_link(self):
         """Presses the share button; returns the status line and the address copied."""
-        from selenium.webdriver.common.by import By
         self.js("document.getElementById('status').textContent = '';")
-        self.driver.find_element(By.ID, "copy-link").click()
+        self.find("#copy-link").click()
         self.wait("return document.getElementById('status').textContent !== ''", 10, "the share bar's status")
         return self.js("return [document.getElementById('status').textContent,"
                        " document.getElementById('link-text').value];")
 
 
+class WebKitBrowser(Browser):
+    """WebKitGTK's MiniBrowser driven through WebKitWebDriver, on the test's
+    own X server. Its driver runs no script before the page's own, so the
+    page comes with the recorder in it (served())."""
+
+    engine = "webkit"
+    preloads = False
+
+    def __init__(self, scale=1):
+        from selenium import webdriver
+        from selenium.webdriver.webkitgtk.options import Options
+        driver, minibrowser = webkit_tools()
+        self.errors_seen = []
+        self.driver = None
+        self.scale = scale
+        self.stack = contextlib.ExitStack()
+        try:
+            xvfb, display = private_display()
+            self.stack.callback(stopped, xvfb)
+            # WebKitGTK draws at the scale GTK is given: a phone's three
+            # device pixels to a CSS pixel.
+            env = dict(os.environ, DISPLAY=display, GDK_SCALE=str(scale), GDK_BACKEND="x11")
+            env.pop("WAYLAND_DISPLAY", None)
+            port = free_port()
+            self.service_log = tempfile.TemporaryFile()
+            service = subprocess.Popen([driver, "--port=%d" % port, "--host=127.0.0.1"], env=env,
+                                       stdout=self.service_log, stderr=subprocess.STDOUT)
+            self.stack.callback(stopped, service)
+            self.stack.callback(self.service_log.close)
+            wait_for_port(port, service, "WebKitWebDriver")
+            options = Options()
+            options.binary_location = minibrowser
+            # Once the browser is given arguments, the driver's own
+            # --automation is no longer added: without it the session hangs.
+            options.add_argument("--automation")
+            self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
+            self.driver.set_script_timeout(120)
+            self.set_viewport(1000, 800, scale)
+        except BaseException:
+            self.stack.close()
+            raise
+
+    def close(self):
+        try:
+            if self.driver is not None:
+                try:
+                    self.errors_seen += self.page_errors()
+                except Exception:  # noqa: BLE001
+                    pass
+                try:
+                    self.driver.quit()
+                except Exception:  # noqa: BLE001 - the driver and its display go below anyway
+                    pass
+        finally:
+            self.driver = None
+            self.stack.close()
+
+    def open(self, address, new_window=False):
+        if new_window:
+            self.driver.switch_to.new_window("window")
+        self.get(address)
+
+    def type_text(self, field, text):
+        """WebKitWebDriver types only the BMP: the rest is committed as an
+        input method commits text (execCommand insertText fires the same
+        input events)."""
+        for run in re.findall("[\U00010000-\U0010FFFF]+|[^\U00010000-\U0010FFFF]+", text):
+            if ord(run[0]) > 0xFFFF:
+                self.js("arguments[0].focus(); document.execCommand('insertText', false, arguments[1]);", field, run)
+            else:
+                field.send_keys(run)
+
+    def set_viewport(self, width, height, scale=1):
+        """The window sized so its page is `width` x `height` CSS pixels
+        (the browser's own bar above it taken into account)."""
+        if scale != self.scale:
+            raise ValueError("a WebKit browser keeps the scale it started with (%s)" % self.scale)
+        self.driver.set_window_rect(width=width, height=height)
+        inner = self.js("return [window.innerWidth, window.innerHeight];")
+        if inner != [width, height]:
+            self.driver.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])
+
+
+def stopped(process):
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def wait_for_port(port, process, what, timeout=30):
+    import socket
+    import time
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise AssertionError("%s ended with %s before listening" % (what, process.returncode))
+        with socket.socket() as probe:
+            if probe.connect_ex(("127.0.0.1", port)) == 0:
+                return
+        time.sleep(0.05)
+    raise AssertionError("%s did not listen on port %d within %ss" % (what, port, timeout))
+
+
+class GeckoElement:
+    """An element of a page in Firefox, with the WebElement methods the
+    tests use."""
+
+    def __init__(self, browser, page, ref):
+        self.browser, self.page, self.ref = browser, page, ref
+
+    def _js(self, script, *args):
+        return self.browser.js(script, self, *args)
+
+    def is_displayed(self):
+        return self._js("var e = arguments[0], s = getComputedStyle(e);"
+                        " return e.getClientRects().length > 0 && s.visibility !== 'hidden'"
+                        " && !!(e.offsetWidth || e.offsetHeight);")
+
+    def is_enabled(self):
+        return self._js("return !arguments[0].disabled;")
+
+    def get_attribute(self, name):
+        """The property of that name where the element has one, else the
+        attribute (as WebDriver's getAttribute)."""
+        return self._js("var e = arguments[0], n = arguments[1];"
+                        " if (n in e && e[n] !== null && typeof e[n] !== 'object' && typeof e[n] !== 'function')"
+                        "   return e[n] === true ? 'true' : e[n] === false ? null : String(e[n]);"
+                        " return e.getAttribute(n);", name)
+
+    def send_keys(self, *keys):
+        self.browser.call("keys", page=self.page, element=self.ref, text="".join(keys))
+
+    def click(self):
+        self.browser.call("click", element=self.ref)
+
+
+class GeckoBrowser(Browser):
+    """Firefox ESR, headless, driven over WebDriver BiDi by puppeteer-core
+    (gecko-bridge.js) with a fresh profile of its own."""
+
+    engine = "firefox"
+
+    def __init__(self, scale=1):
+        firefox, node, bridge = gecko_tools()
+        self.errors_seen = []
+        self.driver = None
+        self.profile = tempfile.TemporaryDirectory(prefix="marovane-profile-")
+        self.pages = []
+        self.recorded = set()  # the pages the recorder is installed in
+        self.page = None
+        self.scale = scale
+        self.counter = 0
+        self.stderr = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([node, bridge, firefox, os.path.join(self.profile.name, "firefox"),
+                                         "1000", "800"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=self.stderr, text=True, encoding="utf-8")
+        hello = self.process.stdout.readline()
+        try:
+            ready = json.loads(hello)
+        except ValueError:
+            ready = {"error": hello}
+        if not ready.get("ready"):
+            self.stderr.seek(0)
+            message = "Firefox did not start: %s %s" % (ready.get("error"), self.stderr.read().decode()[-2000:])
+            self.close()
+            raise AssertionError(message)
+        self.version = ready.get("version")
+
+    def call(self, cmd, **fields):
+        self.counter += 1
+        fields.update(id=self.counter, cmd=cmd)
+        self.process.stdin.write(json.dumps(fields) + "\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if not line:
+            self.stderr.seek(0)
+            raise AssertionError("Firefox's bridge ended: %s" % self.stderr.read().decode()[-2000:])
+        answer = json.loads(line)
+        if answer.get("id") != self.counter:
+            raise AssertionError("Firefox's bridge answered %r to %r" % (answer, cmd))
+        if "error" in answer:
+            raise AssertionError("Firefox: %s failed: %s" % (cmd, answer["error"]))
+        return answer["value"]
+
+    def close(self):
+        if self.process is None:
+            return
+        try:
+            if self.process.poll() is None:
+                try:
+                    self.errors_seen += self.page_errors()
+                except Exception:  # noqa: BLE001
+                    pass
+                try:
+                    self.call("quit")
+                except Exception:  # noqa: BLE001 - stopped below in any case
+                    pass
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        finally:
+            self.process = None
+            self.stderr.close()
+            self.profile.cleanup()
+
+    def js(self, script, *args):
+        wire = [{"__element": a.ref} if isinstance(a, GeckoElement) else a for a in args]
+        return self.call("evaluate", page=self.page, body=script, args=wire)
+
+    def get(self, address):
+        if self.page is None:
+            self.page = self.call("newPage")
+            self.pages.append(self.page)
+            self.set_viewport(1000, 800, self.scale)
+        self.call("goto", page=self.page, url=address)
+
+    def open(self, address, new_window=False):
+        if new_window or self.page is None:
+            self.page = self.call("newPage", window=bool(self.pages), script=RECORDER)
+            self.pages.append(self.page)
+            self.recorded.add(self.page)
+            self.set_viewport(1000, 800, self.scale)
+        elif self.page not in self.recorded:
+            # The recorder goes with every document of this page from now on.
+            self.recorded.add(self.page)
+            self.call("preload", page=self.page, script=RECORDER)
+        self.call("goto", page=self.page, url=address)
+
+    def find(self, selector):
+        ref = self.call("find", page=self.page, selector=selector)
+        if ref is None:
+            raise AssertionError("no element %s" % selector)
+        return GeckoElement(self, self.page, ref)
+
+    def active_element(self):
+        return GeckoElement(self, self.page, self.call("active", page=self.page))
+
+    def window(self):
+        return self.page
+
+    def switch_window(self, handle):
+        self.page = handle
+        self.call("bringToFront", page=handle)
+
+    def page_errors(self):
+        errors = []
+        here = self.page
+        for page in self.pages:
+            self.page = page
+            errors += self.js("var l = window.__marovane; return l && l.errors ? l.errors : [];")
+        self.page = here
+        return errors
+
+    def type_text(self, field, text):
+        field.send_keys(text)
+
+    def click_then_keys(self, element, *keys):
+        element.click()
+        if keys:
+            self.call("keys", page=self.page, text="".join(keys))
+
+    def set_viewport(self, width, height, scale=1):
+        self.call("setViewport", page=self.page, width=width, height=height, scale=scale)
+
+
 class BrowserTest(unittest.TestCase):
-    """One browser and one server for the whole group."""
+    """One browser and one server for the whole group; every page of every
+    browser the group opened runs without an error."""
 
     @classmethod
     def setUpClass(cls):
         cls.stack = contextlib.ExitStack()
+        cls.browsers = []
         try:
-            cls.address = cls.stack.enter_context(served(ARGS.site))
+            cls.address = cls.stack.enter_context(served(ARGS.site, recorder=not engine_preloads()))
             cls.browser = cls.new_browser()
         except BaseException:
             cls.stack.close()
             raise
 
     @classmethod
-    def new_browser(cls):
-        browser = Browser()
+    def new_browser(cls, **options):
+        browser = Browser(**options)
         cls.stack.callback(browser.close)
+        cls.browsers.append(browser)
         return browser
+
+    def tearDown(self):
+        errors = []
+        for browser in self.browsers:
+            errors += browser.errors_seen
+            browser.errors_seen = []
+            if getattr(browser, "driver", None) is not None or getattr(browser, "process", None) is not None:
+                errors += browser.page_errors()
+        self.assertEqual(errors, [], "errors in the page")
 
     @classmethod
     def tearDownClass(cls):
@@ -343,19 +838,15 @@ class StartUp(BrowserTest):
     def test_start_windows_then_setup_face(self):
         b = self.browser
         b.open(self.address)
-        from selenium.webdriver.common.action_chains import ActionChains
-        from selenium.webdriver.common.keys import Keys
         # A click and keys in the middle of each start-up window change nothing.
         for which, window in ((0, "frmInit"), (1, "frmTitle")):
             b.wait("var which = arguments[0];"
                    " var c = window.__marovane && __marovane.calls.filter(function (c) {"
                    " return c.fn === 'showStart' && c.args[0] === which; })[0];"
                    " return c && performance.now() > c.t + 1000;", 20, window + " shown for a second", which)
-            from selenium.webdriver.common.by import By
-            start = b.driver.find_element(By.ID, window)
+            start = b.find("#" + window)
             self.assertTrue(start.is_displayed(), window)
-            ActionChains(b.driver).move_to_element(start).click().send_keys(
-                Keys.ESCAPE, Keys.ENTER, " ", Keys.TAB, Keys.ENTER).perform()
+            b.click_then_keys(start, Keys.ESCAPE, Keys.ENTER, " ", Keys.TAB, Keys.ENTER)
         b.wait_main()
         log = b.log()
 
@@ -385,7 +876,7 @@ class StartUp(BrowserTest):
             # The observer hears of a change at the end of the game's turn.
             self.assertGreater(gone - shown, START_MS - 100, "%s was up %.1f ms" % (window, gone - shown))
         for window in ("frmInit", "frmTitle"):
-            self.assertFalse(b.driver.find_element("id", window).is_displayed(), window)
+            self.assertFalse(b.find("#" + window).is_displayed(), window)
 
         # The setup face: the three setup lines, every row empty, only the
         # name buttons to press, the first of them focused; nothing said but,
@@ -403,7 +894,7 @@ class StartUp(BrowserTest):
         for i in (0, 1):
             self.assertTrue(b.control("cmdInputName(%d)" % i).is_enabled())
         self.assertEqual(b.focused(), "cmdInputName(0)")
-        self.assertFalse(b.driver.find_element("id", "copy-link").is_enabled())
+        self.assertFalse(b.find("#copy-link").is_enabled())
         self.assertEqual(b.js("return document.getElementById('status').textContent;"), "")
         self.assertEqual([s["text"] for s in log["said"]], ["Marovane 起動中"])
 
@@ -428,12 +919,10 @@ class Names(BrowserTest):
                          "the preset text selected, ready to type over")
         self.assertEqual(state[4:6], ["名前入力", "名前を入力してください"])
         self.assertTrue(state[6], "busy while the box is open")
-        return b.driver.switch_to.active_element
+        return b.active_element()
 
     def answer(self, player, typed, how):
         """Types `typed` over the preset and closes the box by `how`."""
-        from selenium.webdriver.common.by import By
-        from selenium.webdriver.common.keys import Keys
         b = self.browser
         field = self.ask(player)
         if typed is None:
@@ -445,9 +934,9 @@ class Names(BrowserTest):
         if how == "enter":
             field.send_keys(Keys.ENTER)
         elif how == "ok":
-            b.driver.find_element(By.ID, "name-ok").click()
+            b.find("#name-ok").click()
         elif how == "cancel":
-            b.driver.find_element(By.ID, "name-cancel").click()
+            b.find("#name-cancel").click()
         elif how == "esc":
             field.send_keys(Keys.ESCAPE)
         b.wait("return !document.getElementById('name-dialog').open && !MarovanePage.busy()", 10,
@@ -643,7 +1132,6 @@ class Battle(BrowserTest):
 
     def test_battle_and_its_link_in_a_fresh_profile(self):
         need_sim()
-        from selenium.webdriver.common.keys import Keys
         b = self.browser
         b.open(self.address)
         b.wait_main()
@@ -651,7 +1139,7 @@ class Battle(BrowserTest):
         for i, name in enumerate(names):
             b.click("cmdInputName(%d)" % i)
             b.wait("return document.getElementById('name-dialog').open", 10, "the name box")
-            field = b.driver.switch_to.active_element
+            field = b.active_element()
             b.type_text(field, name)
             field.send_keys(Keys.ENTER)
             b.wait("return !MarovanePage.busy()", 10, "the name")
@@ -725,10 +1213,10 @@ class Links(BrowserTest):
         handles = []
         for k, (_, fragment, _, _) in enumerate(cases):
             b.open(self.address + "#" + fragment, new_window=k > 0)
-            handles.append(b.driver.current_window_handle)
+            handles.append(b.window())
         for handle, (case, fragment, fault, names) in zip(handles, cases):
             with self.subTest(case=case):
-                b.driver.switch_to.window(handle)
+                b.switch_window(handle)
                 b.wait_main()
                 status = b.js("return document.getElementById('status').textContent;")
                 self.assertEqual(status, LINK_MESSAGES[fault])
@@ -790,7 +1278,7 @@ class DigestBrowser(unittest.TestCase):
             self.addCleanup(browser.close)
             for args in DIGEST_RUNS:
                 with self.subTest(args=" ".join(args)):
-                    browser.driver.get(address + "?digest&" + "&".join(urllib.parse.quote(a) for a in args))
+                    browser.get(address + "?digest&" + "&".join(urllib.parse.quote(a) for a in args))
                     browser.wait("return window.simResult !== undefined", 120, "the digest")
                     result = browser.js("return window.simResult;")
                     self.assertNotIn("error", result)
@@ -810,6 +1298,7 @@ def main():
     root = os.path.join(here, "..", "..")
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("group", choices=sorted(GROUPS))
+    parser.add_argument("--engine", choices=("chromium", "webkit", "firefox"), default="chromium")
     parser.add_argument("--site", default=os.path.join(root, "build", "web", "site"))
     parser.add_argument("--serve", default=os.path.join(root, "tools", "web", "serve"))
     parser.add_argument("--sim", help="the native marovane-sim")
@@ -828,12 +1317,12 @@ def main():
             skip("the web build's marovane-sim.js is not in %s (tools/build-web)" % ARGS.web_tools)
     elif ARGS.group == "digest-browser":
         need_sim()
-        browser_tools()
+        engine_tools()
         if not os.path.isfile(os.path.join(ARGS.web_tools, "marovane-sim-web.wasm")):
             skip("the web build's marovane-sim-web is not in %s (tools/build-web)" % ARGS.web_tools)
     else:
         need_site()
-        browser_tools()
+        engine_tools()
 
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(GROUPS[ARGS.group])
     result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
