@@ -544,9 +544,21 @@ class WebKitBrowser(Browser):
         try:
             xvfb, display = private_display()
             self.stack.callback(stopped, xvfb)
+            # A home of its own: a fresh profile, and a GTK style that lets
+            # the browser's own bar shrink to a phone's width (it would keep
+            # the window 447 px wide at least).
+            self.home = tempfile.TemporaryDirectory(prefix="marovane-profile-")
+            self.stack.callback(self.home.cleanup)
+            for gtk in ("gtk-3.0", "gtk-4.0"):
+                os.makedirs(os.path.join(self.home.name, "config", gtk))
+                with open(os.path.join(self.home.name, "config", gtk, "gtk.css"), "w") as f:
+                    f.write("* { min-width: 0; min-height: 0; padding: 0; margin: 0; font-size: 1px; }\n")
             # WebKitGTK draws at the scale GTK is given: a phone's three
             # device pixels to a CSS pixel.
-            env = dict(os.environ, DISPLAY=display, GDK_SCALE=str(scale), GDK_BACKEND="x11")
+            env = dict(os.environ, DISPLAY=display, GDK_SCALE=str(scale), GDK_BACKEND="x11",
+                       XDG_CONFIG_HOME=os.path.join(self.home.name, "config"),
+                       XDG_DATA_HOME=os.path.join(self.home.name, "data"),
+                       XDG_CACHE_HOME=os.path.join(self.home.name, "cache"))
             env.pop("WAYLAND_DISPLAY", None)
             port = free_port()
             self.service_log = tempfile.TemporaryFile()
@@ -562,7 +574,8 @@ class WebKitBrowser(Browser):
             options.add_argument("--automation")
             self.driver = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port, options=options)
             self.driver.set_script_timeout(120)
-            self.set_viewport(1000, 800, scale)
+            if scale == 1:
+                self.set_viewport(1000, 800)
         except BaseException:
             self.stack.close()
             raise
@@ -678,7 +691,7 @@ class GeckoBrowser(Browser):
         self.pages = []
         self.recorded = set()  # the pages the recorder is installed in
         self.page = None
-        self.scale = scale
+        self.viewport = (1000, 800, scale)
         self.counter = 0
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen([node, bridge, firefox, os.path.join(self.profile.name, "firefox"),
@@ -743,7 +756,7 @@ class GeckoBrowser(Browser):
         if self.page is None:
             self.page = self.call("newPage")
             self.pages.append(self.page)
-            self.set_viewport(1000, 800, self.scale)
+            self.set_viewport(*self.viewport)
         self.call("goto", page=self.page, url=address)
 
     def open(self, address, new_window=False):
@@ -751,7 +764,7 @@ class GeckoBrowser(Browser):
             self.page = self.call("newPage", window=bool(self.pages), script=RECORDER)
             self.pages.append(self.page)
             self.recorded.add(self.page)
-            self.set_viewport(1000, 800, self.scale)
+            self.set_viewport(*self.viewport)
         elif self.page not in self.recorded:
             # The recorder goes with every document of this page from now on.
             self.recorded.add(self.page)
@@ -792,12 +805,17 @@ class GeckoBrowser(Browser):
             self.call("keys", page=self.page, text="".join(keys))
 
     def set_viewport(self, width, height, scale=1):
-        self.call("setViewport", page=self.page, width=width, height=height, scale=scale)
+        """For the page now driven and every page opened after."""
+        self.viewport = (width, height, scale)
+        if self.page is not None:
+            self.call("setViewport", page=self.page, width=width, height=height, scale=scale)
 
 
 class BrowserTest(unittest.TestCase):
     """One browser and one server for the whole group; every page of every
     browser the group opened runs without an error."""
+
+    shared_browser = True
 
     @classmethod
     def setUpClass(cls):
@@ -805,7 +823,8 @@ class BrowserTest(unittest.TestCase):
         cls.browsers = []
         try:
             cls.address = cls.stack.enter_context(served(ARGS.site, recorder=not engine_preloads()))
-            cls.browser = cls.new_browser()
+            if cls.shared_browser:
+                cls.browser = cls.new_browser()
         except BaseException:
             cls.stack.close()
             raise
@@ -1243,6 +1262,173 @@ class Links(BrowserTest):
                                             for s in said), said)
 
 
+# --- the music in each engine ---------------------------------------------------------------------
+
+# Decodes every file loops.json lists, as the page would, each at its loop's
+# rate; for each: its length, and how far what follows the loop's end
+# departs from the loop's beginning (the tail is the beginning again: a
+# decoder that shifts the sound, or keeps the encoder's priming, shows here).
+DECODE_ALL = r"""
+var base = 'music/';
+function decode(context, bytes) {
+  return new Promise(function (ok, fail) {
+    var p = context.decodeAudioData(bytes, ok, fail);
+    if (p && p.then) p.then(ok, fail);
+  });
+}
+return fetch(base + 'loops.json').then(function (r) { return r.json(); }).then(function (all) {
+  var probe = document.createElement('audio');
+  return Promise.all([].concat.apply([], Object.keys(all).map(function (tune) {
+    var entry = all[tune];
+    return entry.files.map(function (file) {
+      var row = { tune: tune, src: file.src, type: file.type, canPlay: probe.canPlayType(file.type),
+                  samples: entry.samples, rate: entry.rate };
+      return fetch(base + file.src).then(function (r) { return r.arrayBuffer(); }).then(function (bytes) {
+        return decode(new OfflineAudioContext(2, 1, entry.rate), bytes);
+      }).then(function (buffer) {
+        row.length = buffer.length;
+        row.decodedRate = buffer.sampleRate;
+        var n = entry.samples, k = Math.min(4096, buffer.length - n), diff = 0, power = 0;
+        for (var c = 0; c < buffer.numberOfChannels && k > 0; c++) {
+          var x = buffer.getChannelData(c);
+          for (var i = 0; i < k; i++) {
+            var d = x[n + i] - x[i];
+            diff += d * d;
+            power += x[i] * x[i] + x[n + i] * x[n + i];
+          }
+        }
+        row.seam = k > 0 ? Math.sqrt(2 * diff / Math.max(power, 1e-12)) : null;
+        row.seamPower = power;
+        return row;
+      }, function (error) {
+        row.error = String(error && error.message || error);
+        return row;
+      });
+    });
+  })));
+});
+"""
+# What the loop's beginning may differ from what follows its end, as the
+# root of the squared difference against the signal's mean power: a lossy
+# codec's own error stays well under it; the sound shifted by a block of
+# 1,024 samples comes to about 1.4.
+SEAM_LIMIT = 0.5
+# Where each engine must decode each encoding: WebKit the AAC above all (the
+# iPhone's), with Opus as well through GStreamer.
+MUST_DECODE = {"chromium": ("ogg",), "webkit": ("ogg", "mp4"), "firefox": ("ogg",)}
+
+
+class Music(BrowserTest):
+    def test_every_file_decodes_whole_and_the_page_loops_exactly(self):
+        b = self.browser
+        b.open(self.address)
+        b.wait_main()
+        rows = b.js(DECODE_ALL)
+        self.assertTrue(rows, "loops.json lists no files")
+        for row in rows:
+            print("%s %s %-10s %s" % (
+                ARGS.engine, row["src"], "decoded" if "length" in row else "undecoded",
+                "%d samples at %d Hz (loop %d, %+d; seam %.3f)" % (
+                    row["length"], row["decodedRate"], row["samples"], row["length"] - row["samples"],
+                    row["seam"] if row["seam"] is not None else float("nan"))
+                if "length" in row else "%s (canPlayType %r)" % (row["error"], row["canPlay"])))
+        for tune in sorted({row["tune"] for row in rows}):
+            decoded = [row for row in rows if row["tune"] == tune and "length" in row]
+            self.assertTrue(decoded, "%s decodes in no encoding" % tune)
+        for row in rows:
+            with self.subTest(file=row["src"]):
+                container = row["type"].split(";")[0].split("/")[1]
+                must = container in MUST_DECODE[ARGS.engine] or row["canPlay"] != ""
+                if not must:
+                    self.assertNotIn("length", row, "decodes though the browser says it cannot play it")
+                    continue
+                self.assertIn("length", row, "%s does not decode: %s" % (row["src"], row.get("error")))
+                self.assertEqual(row["decodedRate"], row["rate"])
+                self.assertGreaterEqual(row["length"], row["samples"], "shorter than the loop")
+                self.assertLessEqual(row["seam"], SEAM_LIMIT, "what follows the loop's end is not its beginning")
+
+        # The page's own player, once a click lets it sound: the setup
+        # face's tune looped over exactly its span, from a buffer holding
+        # all of it.
+        loops = b.js("return fetch('music/loops.json').then(function (r) { return r.json(); });")
+        b.click_then_keys(b.find("#caption"))
+        b.wait("return window.__marovane.sources.length > 0", 30, "the music to start")
+        source = b.log()["sources"][0]
+        bgm2 = loops["bgm2"]
+        self.assertTrue(source["loop"])
+        self.assertEqual(source["loopStart"], 0)
+        self.assertAlmostEqual(source["loopEnd"], bgm2["samples"] / bgm2["rate"], delta=0.5 / bgm2["rate"])
+        self.assertGreaterEqual(source["length"] / source["rate"], bgm2["samples"] / bgm2["rate"])
+        print("%s plays bgm2 at %d Hz: loop 0 to %.6f s, buffer %d samples" % (
+            ARGS.engine, source["contextRate"], source["loopEnd"], source["length"]))
+
+
+# --- the form whole at each size ------------------------------------------------------------------
+
+# (size, CSS pixels across and down, device pixels to a CSS pixel)
+FIT_SIZES = [("desktop", 1280, 800, 1), ("phone upright", 390, 844, 3)]
+
+GEOMETRY = r"""
+var html = document.documentElement;
+function rect(e) { var r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; }
+function shown(e) { return !e.hidden && getComputedStyle(e).display !== 'none' && e.getClientRects().length > 0; }
+return {
+  inner: [window.innerWidth, window.innerHeight], client: [html.clientWidth, html.clientHeight],
+  scroll: [html.scrollWidth, html.scrollHeight], ratio: window.devicePixelRatio,
+  window: rect(document.getElementById('window')), fit: rect(document.getElementById('fit')),
+  form: rect(document.getElementById('form1')), page: rect(document.getElementById('stage')),
+  bar: rect(document.getElementById('bar')),
+  controls: Array.prototype.filter.call(document.querySelectorAll('#form1 > [data-control]'), shown)
+    .map(function (e) { return [e.dataset.control, rect(e)]; }),
+  buttons: Array.prototype.filter.call(document.querySelectorAll('#bar button'), shown)
+    .map(function (e) { return [e.id, rect(e)]; })
+};
+"""
+
+
+class Fit(BrowserTest):
+    shared_browser = False  # one browser for each size
+
+    def assertInside(self, inner, outer, what, slack=0.01):
+        left, top, right, bottom = inner
+        self.assertTrue(left >= outer[0] - slack and top >= outer[1] - slack and
+                        right <= outer[2] + slack and bottom <= outer[3] + slack,
+                        "%s %s is not inside %s" % (what, [round(v, 2) for v in inner], [round(v, 2) for v in outer]))
+
+    def test_the_form_whole_at_each_size(self):
+        for size, width, height, scale in FIT_SIZES:
+            with self.subTest(size=size):
+                b = self.new_browser(scale=scale)
+                b.set_viewport(width, height, scale)
+                b.open(self.address)
+                b.wait_main()
+                g = b.js(GEOMETRY)
+                print("%s %s: viewport %s, fitted %s" % (ARGS.engine, size, g["client"],
+                                                         [round(v, 2) for v in g["window"]]))
+                self.assertEqual(g["inner"], [width, height], "the viewport asked for")
+                self.assertEqual(g["ratio"], scale)
+                # Nothing to scroll, and no scrollbar's width taken.
+                self.assertEqual(g["client"], g["inner"], "a scrollbar takes room")
+                self.assertLessEqual(g["scroll"][0], g["client"][0], "scrolls sideways")
+                self.assertLessEqual(g["scroll"][1], g["client"][1], "scrolls down")
+                view = [0, 0] + g["client"]
+                # The main window whole, borders too: inside the box that
+                # clips it and inside the viewport; every control inside the
+                # form, every button of the bar in sight.
+                self.assertInside(g["window"], g["fit"], "the window")
+                self.assertInside(g["fit"], view, "the fitted box")
+                for name, r in g["controls"]:
+                    self.assertInside(r, g["form"], name)
+                for name, r in g["buttons"]:
+                    self.assertInside(r, view, name)
+                # The form as large as the room allows: it meets the
+                # viewport's sides (but for the margin) or its bottom.
+                across = g["window"][2] - g["window"][0]
+                self.assertTrue(across >= width - 12 or across >= 2 * 512 - 1 or g["bar"][3] >= height - 16,
+                                "the form is %.1f px across in a viewport %d px across" % (across, width))
+                b.close()
+
+
 # --- the rules in WebAssembly against the native build --------------------------------------------
 
 DIGEST_RUNS = [("-n", "2000", "--seed", "20261213"), ("-n", "300", "--seed", "18446744073709551615")]
@@ -1288,7 +1474,7 @@ class DigestBrowser(unittest.TestCase):
 
 # --- the command line -----------------------------------------------------------------------------
 
-GROUPS = {"startup": StartUp, "names": Names, "battle": Battle, "links": Links,
+GROUPS = {"startup": StartUp, "names": Names, "battle": Battle, "links": Links, "music": Music, "fit": Fit,
           "digest-node": DigestNode, "digest-browser": DigestBrowser}
 
 

@@ -40,6 +40,11 @@ var MarovanePage = (function () {
   function fit() {
     var win = $("window"), box = $("fit");
     if (box.hidden) return;
+    // Measured with the box out of the way: the form at its designed size
+    // could overflow a narrow window, and the scrollbar that brings would
+    // take its width off the room measured.
+    box.style.width = "0";
+    box.style.height = "0";
     var width = win.offsetWidth, height = win.offsetHeight;
     // The viewport as laid out, not window.innerWidth: on a phone the form's
     // own width, before it is scaled, would widen the latter.
@@ -49,8 +54,11 @@ var MarovanePage = (function () {
     var scale = Math.min((viewWidth - 8) / width, room / height, 2);
     if (!(scale > 0)) scale = 1;
     win.style.transform = "scale(" + scale + ")";
-    box.style.width = Math.floor(width * scale) + "px";
-    box.style.height = Math.floor(height * scale) + "px";
+    // The box that clips the scaled form, rounded up to whole device pixels:
+    // rounded down, it would cut off the form's right and bottom borders.
+    var pixel = window.devicePixelRatio || 1;
+    box.style.width = Math.ceil(width * scale * pixel - 1e-6) / pixel + "px";
+    box.style.height = Math.ceil(height * scale * pixel - 1e-6) / pixel + "px";
   }
 
   function say(text) {
