@@ -69,7 +69,8 @@ RECORDER = r"""
     else log.errors.push(String(e.message) + (e.filename ? " (" + e.filename + ":" + e.lineno + ")" : ""));
   }, true);
   window.addEventListener("unhandledrejection", function (e) {
-    log.errors.push("unhandled rejection: " + String(e.reason && (e.reason.stack || e.reason)));
+    var r = e.reason;
+    log.errors.push("unhandled rejection: " + String(r) + (r && r.stack ? "\n" + r.stack : ""));
   });
   var consoleError = console.error;
   console.error = function () {
@@ -542,13 +543,14 @@ class WebKitBrowser(Browser):
         self.scale = scale
         self.stack = contextlib.ExitStack()
         try:
-            xvfb, display = private_display()
-            self.stack.callback(stopped, xvfb)
             # A home of its own: a fresh profile, and a GTK style that lets
             # the browser's own bar shrink to a phone's width (it would keep
-            # the window 447 px wide at least).
-            self.home = tempfile.TemporaryDirectory(prefix="marovane-profile-")
+            # the window 447 px wide at least). Removed last, once every
+            # process of the browser has gone with its display.
+            self.home = tempfile.TemporaryDirectory(prefix="marovane-profile-", ignore_cleanup_errors=True)
             self.stack.callback(self.home.cleanup)
+            xvfb, display = private_display()
+            self.stack.callback(stopped, xvfb)
             for gtk in ("gtk-3.0", "gtk-4.0"):
                 os.makedirs(os.path.join(self.home.name, "config", gtk))
                 with open(os.path.join(self.home.name, "config", gtk, "gtk.css"), "w") as f:
@@ -558,7 +560,7 @@ class WebKitBrowser(Browser):
             env = dict(os.environ, DISPLAY=display, GDK_SCALE=str(scale), GDK_BACKEND="x11",
                        XDG_CONFIG_HOME=os.path.join(self.home.name, "config"),
                        XDG_DATA_HOME=os.path.join(self.home.name, "data"),
-                       XDG_CACHE_HOME=os.path.join(self.home.name, "cache"))
+                       XDG_CACHE_HOME=os.path.join(self.home.name, "cache"), MESA_SHADER_CACHE_DISABLE="true")
             env.pop("WAYLAND_DISPLAY", None)
             port = free_port()
             self.service_log = tempfile.TemporaryFile()
@@ -916,6 +918,20 @@ class StartUp(BrowserTest):
         self.assertFalse(b.find("#copy-link").is_enabled())
         self.assertEqual(b.js("return document.getElementById('status').textContent;"), "")
         self.assertEqual([s["text"] for s in log["said"]], ["Marovane 起動中"])
+
+        # The recorder hears what goes wrong in this engine too (what every
+        # group fails on): an error thrown, a rejection nobody handles, a
+        # file that does not load.
+        b.js("var s = document.createElement('script'); s.id = 'probe-script';"
+             " s.textContent = \"setTimeout(function () { throw new Error('thrown on purpose'); }, 0);"
+             " Promise.reject(new Error('rejected on purpose'));\"; document.head.appendChild(s);"
+             " var img = new Image(); img.id = 'probe'; img.src = 'no-such-file.png'; document.body.appendChild(img);")
+        b.wait("return window.__marovane.errors.length >= 3", 10, "three errors recorded")
+        errors = b.js("var e = window.__marovane.errors.splice(0); document.getElementById('probe').remove();"
+                      " document.getElementById('probe-script').remove(); return e;")
+        self.assertEqual(len(errors), 3, errors)
+        for words in ("thrown on purpose", "rejected on purpose", "no-such-file.png"):
+            self.assertTrue(any(words in e for e in errors), "%r not among %s" % (words, errors))
 
 
 # --- names ----------------------------------------------------------------------------------------
