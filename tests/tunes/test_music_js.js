@@ -34,7 +34,7 @@ function element() {
 }
 
 // A browser with Web Audio, fetch and storage that the test steers.
-function browser({ stored = null, storageThrows = false, playable = () => 'maybe', undecodable = [] } = {}) {
+function browser({ stored = null, storageThrows = false, playable = () => 'maybe', undecodable = [], short = [] } = {}) {
   const b = {
     fetched: [], contexts: [], gains: [], sources: [], listeners: {}, pending: {}, missing: new Set(), store: {},
   };
@@ -72,9 +72,12 @@ function browser({ stored = null, storageThrows = false, playable = () => 'maybe
         fail(error);
         return Promise.reject(error);
       }
-      // A decoder that pads the end by a block.
+      // A decoder that pads the end by a block, or one that cuts it to
+      // whole blocks of 1,024 samples.
       const tune = LOOPS[bytes.file.slice(0, 4)];
-      const buffer = { file: bytes.file, duration: (tune.samples + 1024) / tune.rate };
+      const cut = short.some((ext) => bytes.file.endsWith(ext));
+      const samples = cut ? Math.floor(tune.samples / 1024) * 1024 : tune.samples + 1024;
+      const buffer = { file: bytes.file, duration: samples / tune.rate };
       ok(buffer);
       return Promise.resolve(buffer);
     }
@@ -193,6 +196,9 @@ test('files come in a format the browser decodes', async (t) => {
     { name: 'AAC after Opus failed to decode, and straight away for the next tune',
       options: { undecodable: ['.opus'] },
       expect: ['music/bgm1.opus', 'music/bgm1.m4a', 'music/bgm2.m4a'] },
+    { name: 'Opus where the AAC the browser prefers decodes shorter than the loop',
+      options: { playable: (type) => (type.startsWith('audio/ogg') ? '' : 'maybe'), short: ['.m4a'] },
+      expect: ['music/bgm1.m4a', 'music/bgm1.opus', 'music/bgm2.m4a', 'music/bgm2.opus'] },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -207,6 +213,17 @@ test('files come in a format the browser decodes', async (t) => {
       assert.deepStrictEqual(b.playing().map((s) => s.buffer.file), [c.expect[c.expect.length - 1].slice(6)]);
     });
   }
+});
+
+test('where every file decodes shorter than the loop, the first decoded plays, looped over what it holds', async () => {
+  const b = browser({ short: ['.opus', '.m4a'] });
+  b.music.init({ base: 'music/' });
+  b.gesture();
+  b.music.play('bgm2');
+  await settle();
+  const [source] = b.playing();
+  assert.strictEqual(source.buffer.file, 'bgm2.opus');
+  assert.strictEqual(source.loopEnd, Math.floor(144000 / 1024) * 1024 / 48000);
 });
 
 test('missing or undecodable files leave the game silent without an error, and the next start tries again', async () => {

@@ -1304,17 +1304,21 @@ return fetch(base + 'loops.json').then(function (r) { return r.json(); }).then(f
       }).then(function (buffer) {
         row.length = buffer.length;
         row.decodedRate = buffer.sampleRate;
-        var n = entry.samples, k = Math.min(4096, buffer.length - n), diff = 0, power = 0;
-        for (var c = 0; c < buffer.numberOfChannels && k > 0; c++) {
-          var x = buffer.getChannelData(c);
-          for (var i = 0; i < k; i++) {
-            var d = x[n + i] - x[i];
-            diff += d * d;
-            power += x[i] * x[i] + x[n + i] * x[n + i];
+        // Block by block over the first 4,096 samples: the worst block.
+        var n = entry.samples, block = 256, k = Math.floor(Math.min(4096, buffer.length - n) / block) * block;
+        row.seam = null;
+        for (var s = 0; s < k; s += block) {
+          var diff = 0, power = 0;
+          for (var c = 0; c < buffer.numberOfChannels; c++) {
+            var x = buffer.getChannelData(c);
+            for (var i = s; i < s + block; i++) {
+              var d = x[n + i] - x[i];
+              diff += d * d;
+              power += x[i] * x[i] + x[n + i] * x[n + i];
+            }
           }
+          row.seam = Math.max(row.seam || 0, Math.sqrt(2 * diff / Math.max(power, 1e-12)));
         }
-        row.seam = k > 0 ? Math.sqrt(2 * diff / Math.max(power, 1e-12)) : null;
-        row.seamPower = power;
         return row;
       }, function (error) {
         row.error = String(error && error.message || error);
@@ -1324,11 +1328,12 @@ return fetch(base + 'loops.json').then(function (r) { return r.json(); }).then(f
   })));
 });
 """
-# What the loop's beginning may differ from what follows its end, as the
-# root of the squared difference against the signal's mean power: a lossy
-# codec's own error stays well under it; the sound shifted by a block of
-# 1,024 samples comes to about 1.4.
-SEAM_LIMIT = 0.5
+# What the loop's beginning may differ from what follows its end, in blocks
+# of 256 samples, as the root of the squared difference against the block's
+# mean power: the codecs' own error comes to 0.1 to 0.3 on our tunes; a
+# decoder that kept the encoder's priming (the sound pushed back by 64
+# samples or more, silence at the loop's start) to 0.5 to 1.4.
+SEAM_LIMIT = 0.45
 # Where each engine must decode each encoding: WebKit the AAC above all (the
 # iPhone's), with Opus as well through GStreamer.
 MUST_DECODE = {"chromium": ("ogg",), "webkit": ("ogg", "mp4"), "firefox": ("ogg",)}

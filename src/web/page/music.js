@@ -192,7 +192,9 @@
   }
 
   // The decoded loop of a tune: each of its files in turn, those this browser
-  // says it plays first, until one decodes.
+  // says it plays first, until one decodes to the whole loop. A file that
+  // decodes shorter (an encoding without a tail past the loop's end, cut by
+  // the decoder) serves only where no other decodes whole.
   function loadTune(name) {
     if (!tunes[name]) {
       var loaded = loadLoops().then(function (all) {
@@ -201,8 +203,9 @@
         var files = entry.files.filter(function (f) { return !undecodable[f.type]; });
         var likely = files.filter(function (f) { return canPlay(f.type); });
         var order = likely.concat(files.filter(function (f) { return likely.indexOf(f) < 0; }));
+        var short = null;
         var tryFile = function (i) {
-          if (i >= order.length) return null;
+          if (i >= order.length) return short;
           return fetchBytes(base + order[i].src).then(function (bytes) {
             return decode(bytes).catch(function (error) {
               // Not this browser's format: the other tune skips it too.
@@ -210,7 +213,10 @@
               throw error;
             });
           }).then(function (buffer) {
-            return { buffer: buffer, samples: entry.samples, rate: entry.rate };
+            var tune = { buffer: buffer, samples: entry.samples, rate: entry.rate };
+            if (buffer.duration * entry.rate >= entry.samples - 0.5) return tune;
+            if (!short) short = tune;
+            return tryFile(i + 1);
           }, function () {
             return tryFile(i + 1);
           });
