@@ -17,6 +17,7 @@ or the browser, its driver or Selenium is missing; 0 when every check holds,
 """
 import argparse
 import contextlib
+import glob
 import json
 import os
 import re
@@ -185,9 +186,10 @@ def webkit_tools():
     """WebKitWebDriver, the MiniBrowser it drives, Xvfb and Selenium, or a
     skip naming what is missing."""
     driver = shutil.which("WebKitWebDriver")
-    import glob
-    found = sorted(glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser") + glob.glob("/usr/lib/*/webkitgtk-6.*/MiniBrowser")
-                   + glob.glob("/usr/libexec/webkit2gtk-4.*/MiniBrowser"))
+    # Debian's MiniBrowser, of the GTK 3 or the GTK 4 WebKit.
+    found = sorted(path for pattern in ("/usr/lib/*/webkit2gtk-4.*/MiniBrowser", "/usr/lib/*/webkitgtk-6.*/MiniBrowser",
+                                        "/usr/libexec/webkit2gtk-4.*/MiniBrowser")
+                   for path in glob.glob(pattern))
     missing = []
     if not driver:
         missing.append("WebKitWebDriver (Debian: webkit2gtk-driver)")
@@ -223,15 +225,21 @@ def gecko_tools():
     return firefox, node, bridge
 
 
+def engine():
+    """The engine the command line chose; Chromium for a caller whose own
+    command line has no --engine."""
+    return getattr(ARGS, "engine", None) or "chromium"
+
+
 def engine_tools():
     """The chosen engine's browser and driver, or a skip."""
-    {"chromium": browser_tools, "webkit": webkit_tools, "firefox": gecko_tools}[ARGS.engine]()
+    {"chromium": browser_tools, "webkit": webkit_tools, "firefox": gecko_tools}[engine()]()
 
 
 def engine_preloads():
     """Can the engine's driver run the recorder before the page's scripts?
     WebKitWebDriver cannot: its pages are served with the recorder in them."""
-    return ARGS.engine != "webkit"
+    return engine() != "webkit"
 
 
 def need_site():
@@ -372,7 +380,7 @@ class Browser:
 
     def __new__(cls, *args, **kwargs):
         if cls is Browser:
-            cls = {"chromium": Browser, "webkit": WebKitBrowser, "firefox": GeckoBrowser}[ARGS.engine]
+            cls = {"chromium": Browser, "webkit": WebKitBrowser, "firefox": GeckoBrowser}[engine()]
         return super().__new__(cls)
 
     def __init__(self, scale=1):
@@ -1348,7 +1356,7 @@ class Music(BrowserTest):
         self.assertTrue(rows, "loops.json lists no files")
         for row in rows:
             print("%s %s %-10s %s" % (
-                ARGS.engine, row["src"], "decoded" if "length" in row else "undecoded",
+                engine(), row["src"], "decoded" if "length" in row else "undecoded",
                 "%d samples at %d Hz (loop %d, %+d; seam %.3f)" % (
                     row["length"], row["decodedRate"], row["samples"], row["length"] - row["samples"],
                     row["seam"] if row["seam"] is not None else float("nan"))
@@ -1359,7 +1367,7 @@ class Music(BrowserTest):
         for row in rows:
             with self.subTest(file=row["src"]):
                 container = row["type"].split(";")[0].split("/")[1]
-                must = container in MUST_DECODE[ARGS.engine] or row["canPlay"] != ""
+                must = container in MUST_DECODE[engine()] or row["canPlay"] != ""
                 if not must:
                     self.assertNotIn("length", row, "decodes though the browser says it cannot play it")
                     continue
@@ -1381,7 +1389,7 @@ class Music(BrowserTest):
         self.assertAlmostEqual(source["loopEnd"], bgm2["samples"] / bgm2["rate"], delta=0.5 / bgm2["rate"])
         self.assertGreaterEqual(source["length"] / source["rate"], bgm2["samples"] / bgm2["rate"])
         print("%s plays bgm2 at %d Hz: loop 0 to %.6f s, buffer %d samples" % (
-            ARGS.engine, source["contextRate"], source["loopEnd"], source["length"]))
+            engine(), source["contextRate"], source["loopEnd"], source["length"]))
 
 
 # --- the form whole at each size ------------------------------------------------------------------
@@ -1424,7 +1432,7 @@ class Fit(BrowserTest):
                 b.open(self.address)
                 b.wait_main()
                 g = b.js(GEOMETRY)
-                print("%s %s: viewport %s, fitted %s" % (ARGS.engine, size, g["client"],
+                print("%s %s: viewport %s, fitted %s" % (engine(), size, g["client"],
                                                          [round(v, 2) for v in g["window"]]))
                 self.assertEqual(g["inner"], [width, height], "the viewport asked for")
                 self.assertEqual(g["ratio"], scale)
