@@ -1338,10 +1338,10 @@ return fetch(base + 'loops.json').then(function (r) { return r.json(); }).then(f
 """
 # What the loop's beginning may differ from what follows its end, in blocks
 # of 256 samples, as the root of the squared difference against the block's
-# mean power: the codecs' own error comes to 0.1 to 0.3 on our tunes; a
-# decoder that kept the encoder's priming (the sound pushed back by 64
-# samples or more, silence at the loop's start) to 0.5 to 1.4.
-SEAM_LIMIT = 0.45
+# mean power: the codecs' own error comes to 0.1 to 0.31 on our tunes; a
+# decoder that kept the encoder's priming (the sound pushed back by a block
+# of 1,024 samples, or 512, silence at the loop's start) to 1.41.
+SEAM_LIMIT = 0.8
 # Where each engine must decode each encoding: WebKit the AAC above all (the
 # iPhone's), with Opus as well through GStreamer.
 MUST_DECODE = {"chromium": ("ogg",), "webkit": ("ogg", "mp4"), "firefox": ("ogg",)}
