@@ -388,8 +388,9 @@ class StartUp(BrowserTest):
             self.assertFalse(b.driver.find_element("id", window).is_displayed(), window)
 
         # The setup face: the three setup lines, every row empty, only the
-        # name buttons to press, the first of them focused; nothing said but,
-        # as the maker's splash showed, that the game is starting.
+        # name buttons to press, the first of them focused; nothing said but
+        # the main window's caption as it showed (that the game is starting
+        # was the page's title, read as the page loaded).
         jikkyou = b.control("lblJikkyou")
         self.assertEqual(jikkyou.get_attribute("textContent"), SETUP_TEXT)
         # innerText keeps the line breaks only where the label draws them.
@@ -405,7 +406,8 @@ class StartUp(BrowserTest):
         self.assertEqual(b.focused(), "cmdInputName(0)")
         self.assertFalse(b.driver.find_element("id", "copy-link").is_enabled())
         self.assertEqual(b.js("return document.getElementById('status').textContent;"), "")
-        self.assertEqual([s["text"] for s in log["said"]], ["Marovane 起動中"])
+        caption = b.js("return document.getElementById('caption-text').textContent;")
+        self.assertEqual([s["text"] for s in log["said"]], [caption])
 
 
 # --- names ----------------------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 "use strict";
 
 var MarovanePage = (function () {
-  var Ctl = { lblPlayer: 0, Label1: 1, cmdInputName: 6, cmdStart: 7, cmdBack: 9 };
+  var Ctl = { lblPlayer: 0, Label1: 1, lblPlayerName: 2, lblName: 3, lblStatus: 4, lblShiji: 5, cmdInputName: 6,
+              cmdStart: 7, cmdBack: 9 };
+  var STATUS_ROWS = 5;  // vocal, dance, charm, stability, skill
   var FORM_WIDTH = 508, FORM_HEIGHT = 518;
   // The longest name a link carries; the name box takes no more.
   var NAME_MAX = 256;
@@ -53,14 +55,67 @@ var MarovanePage = (function () {
     box.style.height = Math.floor(height * scale) + "px";
   }
 
+  // How long a line stays in the live region: long enough for a screen
+  // reader to have fetched it, short enough that the region holds nothing
+  // old. A reader announces what a region gains, and a region whose old
+  // lines come back into the page (the name box closing, the page read from
+  // the top) would be read out again.
+  var LINE_MS = 3000;
+  // How long a control that had the focus stays, unseen, in the page once the
+  // focus has left it (see leave()).
+  var LEAVE_MS = 600;
+
   function say(text) {
     var region = $("narration");
     var line = document.createElement("p");
     line.textContent = plain(text);
     region.appendChild(line);
-    // A live region only needs what is new; keep the last few for readers
-    // that look back.
-    while (region.childNodes.length > 40) region.removeChild(region.firstChild);
+    setTimeout(function () { if (line.parentNode) line.parentNode.removeChild(line); }, LINE_MS);
+  }
+
+  // Something that holds the keyboard focus and is about to go (the name
+  // box, a button the game hides) is only made unseen at once, and leaves
+  // the page a moment later, once the game has moved the focus on. A screen
+  // reader that finds the control it was on already gone takes the next
+  // focus for a new page and says nothing of it. `gone` does the leaving;
+  // the returned function calls it off.
+  function leave(element, gone) {
+    var active = document.activeElement;
+    if (!active || (active !== element && !element.contains(active))) {
+      gone();
+      return function () {};
+    }
+    element.classList.add("leaving");
+    var timer = setTimeout(function () {
+      element.classList.remove("leaving");
+      gone();
+    }, LEAVE_MS);
+    return function () {
+      clearTimeout(timer);
+      element.classList.remove("leaving");
+    };
+  }
+  var enabledNow = [];  // the buttons enabled in the game's current turn
+  var leaving = {};  // "ctl:index" -> calls off a hidden button's leaving
+
+  // The score sheet read by a screen reader: each value cell carries its
+  // player and its row ("Player1 ボーカル"), spoken before its value but
+  // never shown, so the headings and row captions, which only repeat that,
+  // are left out of what is read.
+  function labelSheet() {
+    var heads = [control(Ctl.lblPlayer, 0), control(Ctl.lblPlayer, 1)];
+    var rows = [];
+    for (var k = 0; k < 7; ++k) rows.push(control(Ctl.lblName, k));
+    if (heads.indexOf(undefined) >= 0 || rows.indexOf(undefined) >= 0) return;
+    var context = function (element, player, row) {
+      if (element) element.dataset.context = heads[player].textContent + "\u3000" + rows[row].textContent;
+    };
+    for (var p = 0; p < 2; ++p) {
+      context(control(Ctl.lblPlayerName, p), p, 0);
+      for (var r = 0; r < STATUS_ROWS; ++r) context(control(Ctl.lblStatus, r + STATUS_ROWS * p), p, r + 1);
+      context(control(Ctl.lblShiji, p), p, 6);
+    }
+    heads.concat(rows).forEach(function (e) { e.setAttribute("aria-hidden", "true"); });
   }
 
   function setStatus(text) { $("status").textContent = text; }
@@ -98,6 +153,9 @@ var MarovanePage = (function () {
     }
   }
 
+  // The name box being answered: resolves the game's question and closes it.
+  var answer = function () {};
+
   function init() {
     $("copy-link").addEventListener("click", copyLink);
     window.addEventListener("resize", fit);
@@ -107,14 +165,23 @@ var MarovanePage = (function () {
     if (window.MarovaneMusic) MarovaneMusic.init({ base: "music/", muteButton: $("mute") });
     else $("mute").hidden = true;
     var dialog = $("name-dialog"), input = $("name-input");
-    $("name-cancel").addEventListener("click", function () { dialog.close("cancel"); });
-    // The Enter that commits a Japanese input method's conversion belongs to
-    // the conversion: only an Enter typed outside one answers OK.
+    $("name-ok").addEventListener("click", function () { answer(true); });
+    $("name-cancel").addEventListener("click", function () { answer(false); });
+    // The Enter or Esc that commits or drops a Japanese input method's
+    // conversion belongs to the conversion: only one typed outside a
+    // conversion answers OK or キャンセル.
     var composing = false;
     input.addEventListener("compositionstart", function () { composing = true; });
     input.addEventListener("compositionend", function () { setTimeout(function () { composing = false; }, 0); });
     input.addEventListener("keydown", function (event) {
-      if (event.key === "Enter" && (composing || event.isComposing || event.keyCode === 229)) event.preventDefault();
+      if (event.key !== "Enter") return;
+      event.preventDefault();
+      if (!(composing || event.isComposing || event.keyCode === 229)) answer(true);
+    });
+    dialog.addEventListener("keydown", function (event) {
+      if (event.key !== "Escape" && event.key !== "Esc") return;
+      event.preventDefault();
+      if (!(composing || event.isComposing || event.keyCode === 229)) answer(false);
     });
     input.maxLength = NAME_MAX;
   }
@@ -183,15 +250,38 @@ var MarovanePage = (function () {
     },
     setEnabled: function (ctl, index, enabled) {
       var element = control(ctl, index);
-      if (element) element.disabled = !enabled;
+      if (!element) return;
+      if (enabled && element.disabled) {
+        if (!enabledNow.length) setTimeout(function () { enabledNow = []; }, 0);
+        enabledNow.push(element);
+      }
+      element.disabled = !enabled;
     },
     setVisible: function (ctl, index, visible) {
       var element = control(ctl, index);
-      if (element) element.hidden = !visible;
+      if (!element) return;
+      var id = key(ctl, index);
+      if (leaving[id]) leaving[id]();
+      delete leaving[id];
+      if (visible) {
+        element.hidden = false;
+      } else if (!element.hidden) {
+        leaving[id] = leave(element, function () { delete leaving[id]; element.hidden = true; });
+      }
     },
     setFocus: function (ctl, index) {
       var element = control(ctl, index);
-      if (element) element.focus();
+      if (!element) return;
+      if (enabledNow.indexOf(element) < 0) {
+        element.focus();
+        return;
+      }
+      // A button enabled in this same turn of the game takes the focus after
+      // the next frame, once a screen reader can know it enabled: focused at
+      // once, it is announced as still disabled.
+      requestAnimationFrame(function () {
+        setTimeout(function () { if (!element.disabled && !element.hidden) element.focus(); }, 0);
+      });
     },
     announce: say,
 
@@ -199,8 +289,10 @@ var MarovanePage = (function () {
       var shown = which === 0 ? $("frmInit") : $("frmTitle");
       var other = which === 0 ? $("frmTitle") : $("frmInit");
       other.hidden = true;
-      // What a screen reader says as the window shows: the game is starting.
-      shown.setAttribute("aria-label", s.title);
+      // What a screen reader says as the window shows, the game starting, is
+      // the page's title as it loads: words in the live region would come
+      // twice, once as they are added and again as the loaded page is read.
+      document.title = s.title;
       shown.style.width = s.width + "px";
       shown.style.height = s.height + "px";
       if (which === 1) {
@@ -214,9 +306,6 @@ var MarovanePage = (function () {
       }
       shown.hidden = false;
       if (which === 0) {
-        // A page has no window of its own to be announced as it opens: the
-        // screen reader is told once that the game is starting.
-        say(s.title);
         // The first frame with the splash on screen, for measuring start-up.
         requestAnimationFrame(function () {
           setTimeout(function () { performance.mark("marovane-splash-painted"); }, 0);
@@ -224,30 +313,59 @@ var MarovanePage = (function () {
       }
     },
     showMain: function () {
+      var first = $("fit").hidden;
       $("frmInit").hidden = true;
       $("frmTitle").hidden = true;
       $("fit").hidden = false;
       $("bar").hidden = false;
       fit();
+      if (first) {
+        labelSheet();
+        // A desktop screen reader says a window's title as it opens; the
+        // page's main window is told once, by its caption.
+        say($("caption-text").textContent);
+      }
     },
 
     // The name box: resolves with the typed text on OK (Enter), "" on
     // キャンセル (Esc). A text field, so every input method works.
+    // The rest of the page is inert while it is open; the live region is
+    // left out of that, so that nothing it held comes back when the box
+    // closes. On closing, the focus goes back to the button pressed while
+    // the box is still there (see leave()).
     askName: function (prompt, title, preset) {
       var dialog = $("name-dialog"), input = $("name-input");
       var opener = document.activeElement;
+      if (leaving.box) leaving.box();
+      delete leaving.box;
       $("name-title").textContent = title;
       $("name-prompt").textContent = prompt;
       input.value = preset;
-      dialog.returnValue = "";
+      // The rest is made inert only once the focus is in the box: a
+      // screen reader whose control vanished first would say nothing of the
+      // box.
+      var behind = [$("fit"), $("bar")];
+      var inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
       return new Promise(function (resolve) {
-        dialog.addEventListener("close", function closed() {
-          dialog.removeEventListener("close", closed);
-          var text = dialog.returnValue === "ok" ? input.value : "";
-          if (opener && opener.focus && !opener.disabled) opener.focus();
+        answer = function (ok) {
+          answer = function () {};
+          var text = ok ? input.value : "";
+          clearTimeout(inert);
+          behind.forEach(function (e) { e.inert = false; });
+          var back = opener && opener.focus && !opener.disabled && !opener.hidden;
+          leaving.box = leave(dialog, function () {
+            delete leaving.box;
+            // The text selected in the field would otherwise move, as the box
+            // closes, to the next text in the page, and a screen reader would
+            // follow it there.
+            var selection = window.getSelection && window.getSelection();
+            if (selection && !dialog.contains(document.activeElement)) selection.removeAllRanges();
+            dialog.close();
+          });
+          if (back) opener.focus();
           resolve(text);
-        });
-        dialog.showModal();
+        };
+        if (!dialog.open) dialog.show();
         input.focus();
         input.select();
       });
