@@ -61,41 +61,75 @@ var MarovanePage = (function () {
   // lines come back into the page (the name box closing, the page read from
   // the top) would be read out again.
   var LINE_MS = 3000;
+  // Lines said in one turn of the game go into the region one after another,
+  // this far apart: added at once, they reach a screen reader in one batch,
+  // in any order.
+  var LINE_GAP_MS = 250;
   // How long a control that had the focus stays, unseen, in the page once the
-  // focus has left it (see leave()).
-  var LEAVE_MS = 600;
+  // focus has left it (see leave()): the browser tells a screen reader of
+  // changes a few hundred milliseconds late, and the reader must hear of the
+  // focus moving before it hears the control go.
+  var LEAVE_MS = 1500;
+  // How long the focus waits to come to a button that the same turn of the
+  // game enabled: the browser tells a screen reader of the focus at once,
+  // of the button's new state only a moment later, and focused sooner the
+  // button is announced as disabled.
+  var FOCUS_MS = 500;
 
+  var lines = [], lastLine = -Infinity, pump = null;
   function say(text) {
-    var region = $("narration");
+    lines.push(plain(text));
+    sayNext();
+  }
+  function sayNext() {
+    if (pump || !lines.length) return;
+    var wait = lastLine + LINE_GAP_MS - performance.now();
+    if (wait > 0) {
+      pump = setTimeout(function () { pump = null; sayNext(); }, wait);
+      return;
+    }
     var line = document.createElement("p");
-    line.textContent = plain(text);
-    region.appendChild(line);
+    line.textContent = lines.shift();
+    $("narration").appendChild(line);
+    lastLine = performance.now();
     setTimeout(function () { if (line.parentNode) line.parentNode.removeChild(line); }, LINE_MS);
+    sayNext();
   }
 
   // Something that holds the keyboard focus and is about to go (the name
   // box, a button the game hides) is only made unseen at once, and leaves
-  // the page a moment later, once the game has moved the focus on. A screen
-  // reader that finds the control it was on already gone takes the next
-  // focus for a new page and says nothing of it. `gone` does the leaving;
-  // the returned function calls it off.
+  // the page LEAVE_MS after the game has moved the focus on (or, should it
+  // never, a while later). A screen reader that finds the control it was on
+  // already gone takes the next focus for a new page and says nothing of it.
+  // `gone` does the leaving; the returned function calls it off.
   function leave(element, gone) {
-    var active = document.activeElement;
-    if (!active || (active !== element && !element.contains(active))) {
+    var holds = function () {
+      var active = document.activeElement;
+      return !!active && (active === element || element.contains(active));
+    };
+    if (!holds()) {
       gone();
       return function () {};
     }
     element.classList.add("leaving");
-    var timer = setTimeout(function () {
-      element.classList.remove("leaving");
-      gone();
-    }, LEAVE_MS);
+    var started = performance.now(), left = null, timer = null;
+    (function wait() {
+      var now = performance.now();
+      if (left === null && !holds()) left = now;
+      if ((left !== null && now - left >= LEAVE_MS) || now - started >= 3 * LEAVE_MS) {
+        element.classList.remove("leaving");
+        gone();
+        return;
+      }
+      timer = setTimeout(wait, 100);
+    })();
     return function () {
       clearTimeout(timer);
       element.classList.remove("leaving");
     };
   }
   var enabledNow = [];  // the buttons enabled in the game's current turn
+  var focusLater = null;
   var leaving = {};  // "ctl:index" -> calls off a hidden button's leaving
 
   // The score sheet read by a screen reader: each value cell carries its
@@ -197,6 +231,8 @@ var MarovanePage = (function () {
         element.type = "button";
         element.textContent = c.caption;
         element.addEventListener("click", function () {
+          // A button on its way out (see leave()) is no longer there to press.
+          if (element.classList.contains("leaving")) return;
           // Some browsers (Safari) leave the focus where it was on a click;
           // the game's focus moves from the button pressed, as on the desktop.
           element.focus();
@@ -225,6 +261,7 @@ var MarovanePage = (function () {
         // called directly, since ccall would take the game's sleep for one
         // of its own and the battle's click would never finish.
         element.addEventListener("click", function () {
+          if ($("name-dialog").open) return;
           if (window.Module && Module.calledRun) Module._web_switch();
         });
       }
@@ -251,7 +288,9 @@ var MarovanePage = (function () {
     setEnabled: function (ctl, index, enabled) {
       var element = control(ctl, index);
       if (!element) return;
-      if (enabled && element.disabled) {
+      // (Buttons shown for the first time in this turn are new to a screen
+      // reader: nothing of theirs is out of date.)
+      if (enabled && element.disabled && !$("fit").hidden) {
         if (!enabledNow.length) setTimeout(function () { enabledNow = []; }, 0);
         enabledNow.push(element);
       }
@@ -272,16 +311,17 @@ var MarovanePage = (function () {
     setFocus: function (ctl, index) {
       var element = control(ctl, index);
       if (!element) return;
+      clearTimeout(focusLater);
       if (enabledNow.indexOf(element) < 0) {
         element.focus();
         return;
       }
-      // A button enabled in this same turn of the game takes the focus after
-      // the next frame, once a screen reader can know it enabled: focused at
-      // once, it is announced as still disabled.
-      requestAnimationFrame(function () {
-        setTimeout(function () { if (!element.disabled && !element.hidden) element.focus(); }, 0);
-      });
+      // A button enabled in this same turn of the game: see FOCUS_MS. Unless
+      // the player has moved the focus meanwhile.
+      var from = document.activeElement;
+      focusLater = setTimeout(function () {
+        if (document.activeElement === from && !element.disabled && !element.hidden) element.focus();
+      }, FOCUS_MS);
     },
     announce: say,
 
@@ -346,6 +386,7 @@ var MarovanePage = (function () {
       // box.
       var behind = [$("fit"), $("bar")];
       var inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
+      // (Until then only the hidden switch would answer a click behind it.)
       return new Promise(function (resolve) {
         answer = function (ok) {
           answer = function () {};
