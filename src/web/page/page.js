@@ -424,8 +424,9 @@ var MarovanePage = (function () {
       if (problem > 0) setStatus(LINK_PROBLEMS[problem] || "リンクを読めませんでした。");
     },
 
-    // Is the game still answering a click? (for tests and tools)
-    busy: function () { return !!busy; }
+    // Is the game still answering a click, or the page still saying what
+    // it answered? (for tests and tools)
+    busy: function () { return !!busy || lines.length > 0; }
   };
 })();
 
