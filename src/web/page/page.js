@@ -386,15 +386,15 @@ var MarovanePage = (function () {
       // box.
       var behind = [$("fit"), $("bar")];
       var inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
-      // (Until then only the hidden switch would answer a click behind it.)
+      // (Until then a click behind it finds the game busy, and the hidden
+      // switch looks for the box itself.)
       return new Promise(function (resolve) {
         answer = function (ok) {
           answer = function () {};
           var text = ok ? input.value : "";
           clearTimeout(inert);
           behind.forEach(function (e) { e.inert = false; });
-          var back = opener && opener.focus && !opener.disabled && !opener.hidden;
-          leaving.box = leave(dialog, function () {
+          var shut = function () {
             delete leaving.box;
             // The text selected in the field would otherwise move, as the box
             // closes, to the next text in the page, and a screen reader would
@@ -402,8 +402,13 @@ var MarovanePage = (function () {
             var selection = window.getSelection && window.getSelection();
             if (selection && !dialog.contains(document.activeElement)) selection.removeAllRanges();
             dialog.close();
-          });
-          if (back) opener.focus();
+          };
+          if (opener && opener.focus && !opener.disabled && !opener.hidden) {
+            leaving.box = leave(dialog, shut);
+            opener.focus();
+          } else {
+            shut();
+          }
           resolve(text);
         };
         if (!dialog.open) dialog.show();
