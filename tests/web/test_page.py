@@ -46,6 +46,10 @@ LINK_MESSAGES = {
 COPIED = ("この対戦のリンクをコピーしました。", "二人の名前のリンクをコピーしました。",
           "リンクを選択しました。コピーしてお使いください。")
 STATUS_ROWS = 5  # vocal, dance, charm, stability, skill
+# The name box open with its field focused (the focus comes in a moment
+# after the box shows).
+BOX_READY = ("var d = document.getElementById('name-dialog');"
+             " return d.open && document.activeElement === document.getElementById('name-input');")
 START_MS = 3000  # each start-up window
 
 # Installed in every page before its own scripts: records, with
@@ -420,7 +424,7 @@ class Names(BrowserTest):
         button = "cmdInputName(%d)" % player
         current = b.text("lblPlayerName(%d)" % player)
         b.click(button)
-        b.wait("return document.getElementById('name-dialog').open", 10, "the name box")
+        b.wait(BOX_READY, 10, "the name box")
         state = b.js("var i = document.getElementById('name-input');"
                      " return [i.value, i.selectionStart, i.selectionEnd, document.activeElement === i,"
                      " document.getElementById('name-title').textContent,"
@@ -652,7 +656,7 @@ class Battle(BrowserTest):
         names = ["まろばね", "😀𠮷ＳＴＡＲ"]
         for i, name in enumerate(names):
             b.click("cmdInputName(%d)" % i)
-            b.wait("return document.getElementById('name-dialog').open", 10, "the name box")
+            b.wait(BOX_READY, 10, "the name box")
             field = b.driver.switch_to.active_element
             b.type_text(field, name)
             field.send_keys(Keys.ENTER)

@@ -71,9 +71,10 @@ var MarovanePage = (function () {
   // focus moving before it hears the control go.
   var LEAVE_MS = 1500;
   // How long the focus waits to come to a button that the same turn of the
-  // game enabled: the browser tells a screen reader of the focus at once,
-  // of the button's new state only a moment later, and focused sooner the
-  // button is announced as disabled.
+  // game enabled, or into the name box just shown: the browser tells a
+  // screen reader of the focus at once, of the button's new state or of the
+  // box only a moment later, and focused sooner the button is announced as
+  // disabled, the box's field without the box.
   var FOCUS_MS = 500;
 
   var lines = [], lastLine = -Infinity, pump = null;
@@ -381,17 +382,29 @@ var MarovanePage = (function () {
       $("name-title").textContent = title;
       $("name-prompt").textContent = prompt;
       input.value = preset;
-      // The rest is made inert only once the focus is in the box: a
-      // screen reader whose control vanished first would say nothing of the
-      // box.
       var behind = [$("fit"), $("bar")];
-      var inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
-      // (Until then a click behind it finds the game busy, and the hidden
-      // switch looks for the box itself.)
+      var inert = null, focusing = null;
+      // The focus goes into the box FOCUS_MS after it shows (at once if it
+      // was still there, or at the first key typed meanwhile): the browser
+      // tells a screen reader of the caret in the field at once but of the
+      // box around it only later, and a reader that hears of the field
+      // first says it without the box's title. The rest of the page is made
+      // inert LEAVE_MS after that: a reader whose control vanished first
+      // would say nothing of the box. (Until then a click behind it finds
+      // the game busy, and the hidden switch looks for the box itself.)
+      var enter = function () {
+        clearTimeout(focusing);
+        document.removeEventListener("keydown", enter, true);
+        input.focus();
+        input.select();
+        inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
+      };
       return new Promise(function (resolve) {
         answer = function (ok) {
           answer = function () {};
           var text = ok ? input.value : "";
+          clearTimeout(focusing);
+          document.removeEventListener("keydown", enter, true);
           clearTimeout(inert);
           behind.forEach(function (e) { e.inert = false; });
           var shut = function () {
@@ -411,9 +424,13 @@ var MarovanePage = (function () {
           }
           resolve(text);
         };
-        if (!dialog.open) dialog.show();
-        input.focus();
-        input.select();
+        if (dialog.open) {
+          enter();
+        } else {
+          dialog.show();
+          document.addEventListener("keydown", enter, true);
+          focusing = setTimeout(enter, FOCUS_MS);
+        }
       });
     },
 
