@@ -395,8 +395,11 @@ var MarovanePage = (function () {
       var enter = function () {
         clearTimeout(focusing);
         document.removeEventListener("keydown", enter, true);
+        // Selected before it takes the focus, so that a screen reader hears
+        // the field with its name selected once, not the selection after.
+        input.setSelectionRange(0, input.value.length);
         input.focus();
-        input.select();
+        if (input.selectionStart !== 0 || input.selectionEnd !== input.value.length) input.select();
         inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
       };
       return new Promise(function (resolve) {
@@ -427,7 +430,8 @@ var MarovanePage = (function () {
         if (dialog.open) {
           enter();
         } else {
-          dialog.show();
+          // Opened by its attribute: show() would put the focus in at once.
+          dialog.setAttribute("open", "");
           document.addEventListener("keydown", enter, true);
           focusing = setTimeout(enter, FOCUS_MS);
         }
