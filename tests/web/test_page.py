@@ -53,6 +53,10 @@ LINK_MESSAGES = {
 COPIED = ("この対戦のリンクをコピーしました。", "二人の名前のリンクをコピーしました。",
           "リンクを選択しました。コピーしてお使いください。")
 STATUS_ROWS = 5  # vocal, dance, charm, stability, skill
+# The name box open with its field focused (the focus comes in a moment
+# after the box shows).
+BOX_READY = ("var d = document.getElementById('name-dialog');"
+             " return d.open && document.activeElement === document.getElementById('name-input');")
 START_MS = 3000  # each start-up window
 
 # Installed in every page before its own scripts: records, with
@@ -908,8 +912,9 @@ class StartUp(BrowserTest):
             self.assertFalse(b.find("#" + window).is_displayed(), window)
 
         # The setup face: the three setup lines, every row empty, only the
-        # name buttons to press, the first of them focused; nothing said but,
-        # as the maker's splash showed, that the game is starting.
+        # name buttons to press, the first of them focused; nothing said but
+        # the main window's caption as it showed (that the game is starting
+        # was the page's title, read as the page loaded).
         jikkyou = b.control("lblJikkyou")
         self.assertEqual(jikkyou.get_attribute("textContent"), SETUP_TEXT)
         # innerText keeps the line breaks only where the label draws them.
@@ -925,7 +930,8 @@ class StartUp(BrowserTest):
         self.assertEqual(b.focused(), "cmdInputName(0)")
         self.assertFalse(b.find("#copy-link").is_enabled())
         self.assertEqual(b.js("return document.getElementById('status').textContent;"), "")
-        self.assertEqual([s["text"] for s in log["said"]], ["Marovane 起動中"])
+        caption = b.js("return document.getElementById('caption-text').textContent;")
+        self.assertEqual([s["text"] for s in log["said"]], [caption])
 
         # The recorder hears what goes wrong in this engine too (what every
         # group fails on): an error thrown, a rejection nobody handles, a
@@ -952,7 +958,7 @@ class Names(BrowserTest):
         button = "cmdInputName(%d)" % player
         current = b.text("lblPlayerName(%d)" % player)
         b.click(button)
-        b.wait("return document.getElementById('name-dialog').open", 10, "the name box")
+        b.wait(BOX_READY, 10, "the name box")
         state = b.js("var i = document.getElementById('name-input');"
                      " return [i.value, i.selectionStart, i.selectionEnd, document.activeElement === i,"
                      " document.getElementById('name-title').textContent,"
@@ -1181,7 +1187,7 @@ class Battle(BrowserTest):
         names = ["まろばね", "😀𠮷ＳＴＡＲ"]
         for i, name in enumerate(names):
             b.click("cmdInputName(%d)" % i)
-            b.wait("return document.getElementById('name-dialog').open", 10, "the name box")
+            b.wait(BOX_READY, 10, "the name box")
             field = b.active_element()
             b.type_text(field, name)
             field.send_keys(Keys.ENTER)

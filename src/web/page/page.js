@@ -5,7 +5,9 @@
 "use strict";
 
 var MarovanePage = (function () {
-  var Ctl = { lblPlayer: 0, Label1: 1, cmdInputName: 6, cmdStart: 7, cmdBack: 9 };
+  var Ctl = { lblPlayer: 0, Label1: 1, lblPlayerName: 2, lblName: 3, lblStatus: 4, lblShiji: 5, cmdInputName: 6,
+              cmdStart: 7, cmdBack: 9 };
+  var STATUS_ROWS = 5;  // vocal, dance, charm, stability, skill
   var FORM_WIDTH = 508, FORM_HEIGHT = 518;
   // The longest name a link carries; the name box takes no more.
   var NAME_MAX = 256;
@@ -61,14 +63,102 @@ var MarovanePage = (function () {
     box.style.height = Math.ceil(height * scale * pixel - 1e-6) / pixel + "px";
   }
 
+  // How long a line stays in the live region: long enough for a screen
+  // reader to have fetched it, short enough that the region holds nothing
+  // old. A reader announces what a region gains, and a region whose old
+  // lines come back into the page (the name box closing, the page read from
+  // the top) would be read out again.
+  var LINE_MS = 3000;
+  // Lines said in one turn of the game go into the region one after another,
+  // this far apart: added at once, they reach a screen reader in one batch,
+  // in any order.
+  var LINE_GAP_MS = 250;
+  // How long a control that had the focus stays, unseen, in the page once the
+  // focus has left it (see leave()): the browser tells a screen reader of
+  // changes a few hundred milliseconds late, and the reader must hear of the
+  // focus moving before it hears the control go.
+  var LEAVE_MS = 1500;
+  // How long the focus waits to come to a button that the same turn of the
+  // game enabled, or into the name box just shown: the browser tells a
+  // screen reader of the focus at once, of the button's new state or of the
+  // box only a moment later, and focused sooner the button is announced as
+  // disabled, the box's field without the box.
+  var FOCUS_MS = 500;
+
+  var lines = [], lastLine = -Infinity, pump = null;
   function say(text) {
-    var region = $("narration");
+    lines.push(plain(text));
+    sayNext();
+  }
+  function sayNext() {
+    if (pump || !lines.length) return;
+    var wait = lastLine + LINE_GAP_MS - performance.now();
+    if (wait > 0) {
+      pump = setTimeout(function () { pump = null; sayNext(); }, wait);
+      return;
+    }
     var line = document.createElement("p");
-    line.textContent = plain(text);
-    region.appendChild(line);
-    // A live region only needs what is new; keep the last few for readers
-    // that look back.
-    while (region.childNodes.length > 40) region.removeChild(region.firstChild);
+    line.textContent = lines.shift();
+    $("narration").appendChild(line);
+    lastLine = performance.now();
+    setTimeout(function () { if (line.parentNode) line.parentNode.removeChild(line); }, LINE_MS);
+    sayNext();
+  }
+
+  // Something that holds the keyboard focus and is about to go (the name
+  // box, a button the game hides) is only made unseen at once, and leaves
+  // the page LEAVE_MS after the game has moved the focus on (or, should it
+  // never, a while later). A screen reader that finds the control it was on
+  // already gone takes the next focus for a new page and says nothing of it.
+  // `gone` does the leaving; the returned function calls it off.
+  function leave(element, gone) {
+    var holds = function () {
+      var active = document.activeElement;
+      return !!active && (active === element || element.contains(active));
+    };
+    if (!holds()) {
+      gone();
+      return function () {};
+    }
+    element.classList.add("leaving");
+    var started = performance.now(), left = null, timer = null;
+    (function wait() {
+      var now = performance.now();
+      if (left === null && !holds()) left = now;
+      if ((left !== null && now - left >= LEAVE_MS) || now - started >= 3 * LEAVE_MS) {
+        element.classList.remove("leaving");
+        gone();
+        return;
+      }
+      timer = setTimeout(wait, 100);
+    })();
+    return function () {
+      clearTimeout(timer);
+      element.classList.remove("leaving");
+    };
+  }
+  var enabledNow = [];  // the buttons enabled in the game's current turn
+  var focusLater = null;
+  var leaving = {};  // "ctl:index" -> calls off a hidden button's leaving
+
+  // The score sheet read by a screen reader: each value cell carries its
+  // player and its row ("Player1 ボーカル"), spoken before its value but
+  // never shown, so the headings and row captions, which only repeat that,
+  // are left out of what is read.
+  function labelSheet() {
+    var heads = [control(Ctl.lblPlayer, 0), control(Ctl.lblPlayer, 1)];
+    var rows = [];
+    for (var k = 0; k < 7; ++k) rows.push(control(Ctl.lblName, k));
+    if (heads.indexOf(undefined) >= 0 || rows.indexOf(undefined) >= 0) return;
+    var context = function (element, player, row) {
+      if (element) element.dataset.context = heads[player].textContent + "\u3000" + rows[row].textContent;
+    };
+    for (var p = 0; p < 2; ++p) {
+      context(control(Ctl.lblPlayerName, p), p, 0);
+      for (var r = 0; r < STATUS_ROWS; ++r) context(control(Ctl.lblStatus, r + STATUS_ROWS * p), p, r + 1);
+      context(control(Ctl.lblShiji, p), p, 6);
+    }
+    heads.concat(rows).forEach(function (e) { e.setAttribute("aria-hidden", "true"); });
   }
 
   function setStatus(text) { $("status").textContent = text; }
@@ -106,6 +196,9 @@ var MarovanePage = (function () {
     }
   }
 
+  // The name box being answered: resolves the game's question and closes it.
+  var answer = function () {};
+
   function init() {
     $("copy-link").addEventListener("click", copyLink);
     window.addEventListener("resize", fit);
@@ -115,14 +208,23 @@ var MarovanePage = (function () {
     if (window.MarovaneMusic) MarovaneMusic.init({ base: "music/", muteButton: $("mute") });
     else $("mute").hidden = true;
     var dialog = $("name-dialog"), input = $("name-input");
-    $("name-cancel").addEventListener("click", function () { dialog.close("cancel"); });
-    // The Enter that commits a Japanese input method's conversion belongs to
-    // the conversion: only an Enter typed outside one answers OK.
+    $("name-ok").addEventListener("click", function () { answer(true); });
+    $("name-cancel").addEventListener("click", function () { answer(false); });
+    // The Enter or Esc that commits or drops a Japanese input method's
+    // conversion belongs to the conversion: only one typed outside a
+    // conversion answers OK or キャンセル.
     var composing = false;
     input.addEventListener("compositionstart", function () { composing = true; });
     input.addEventListener("compositionend", function () { setTimeout(function () { composing = false; }, 0); });
     input.addEventListener("keydown", function (event) {
-      if (event.key === "Enter" && (composing || event.isComposing || event.keyCode === 229)) event.preventDefault();
+      if (event.key !== "Enter") return;
+      event.preventDefault();
+      if (!(composing || event.isComposing || event.keyCode === 229)) answer(true);
+    });
+    dialog.addEventListener("keydown", function (event) {
+      if (event.key !== "Escape" && event.key !== "Esc") return;
+      event.preventDefault();
+      if (!(composing || event.isComposing || event.keyCode === 229)) answer(false);
     });
     input.maxLength = NAME_MAX;
   }
@@ -138,6 +240,8 @@ var MarovanePage = (function () {
         element.type = "button";
         element.textContent = c.caption;
         element.addEventListener("click", function () {
+          // A button on its way out (see leave()) is no longer there to press.
+          if (element.classList.contains("leaving")) return;
           // Some browsers (Safari) leave the focus where it was on a click;
           // the game's focus moves from the button pressed, as on the desktop.
           element.focus();
@@ -166,6 +270,7 @@ var MarovanePage = (function () {
         // called directly, since ccall would take the game's sleep for one
         // of its own and the battle's click would never finish.
         element.addEventListener("click", function () {
+          if ($("name-dialog").open) return;
           if (window.Module && Module.calledRun) Module._web_switch();
         });
       }
@@ -191,15 +296,41 @@ var MarovanePage = (function () {
     },
     setEnabled: function (ctl, index, enabled) {
       var element = control(ctl, index);
-      if (element) element.disabled = !enabled;
+      if (!element) return;
+      // (Buttons shown for the first time in this turn are new to a screen
+      // reader: nothing of theirs is out of date.)
+      if (enabled && element.disabled && !$("fit").hidden) {
+        if (!enabledNow.length) setTimeout(function () { enabledNow = []; }, 0);
+        enabledNow.push(element);
+      }
+      element.disabled = !enabled;
     },
     setVisible: function (ctl, index, visible) {
       var element = control(ctl, index);
-      if (element) element.hidden = !visible;
+      if (!element) return;
+      var id = key(ctl, index);
+      if (leaving[id]) leaving[id]();
+      delete leaving[id];
+      if (visible) {
+        element.hidden = false;
+      } else if (!element.hidden) {
+        leaving[id] = leave(element, function () { delete leaving[id]; element.hidden = true; });
+      }
     },
     setFocus: function (ctl, index) {
       var element = control(ctl, index);
-      if (element) element.focus();
+      if (!element) return;
+      clearTimeout(focusLater);
+      if (enabledNow.indexOf(element) < 0) {
+        element.focus();
+        return;
+      }
+      // A button enabled in this same turn of the game: see FOCUS_MS. Unless
+      // the player has moved the focus meanwhile.
+      var from = document.activeElement;
+      focusLater = setTimeout(function () {
+        if (document.activeElement === from && !element.disabled && !element.hidden) element.focus();
+      }, FOCUS_MS);
     },
     announce: say,
 
@@ -207,8 +338,10 @@ var MarovanePage = (function () {
       var shown = which === 0 ? $("frmInit") : $("frmTitle");
       var other = which === 0 ? $("frmTitle") : $("frmInit");
       other.hidden = true;
-      // What a screen reader says as the window shows: the game is starting.
-      shown.setAttribute("aria-label", s.title);
+      // What a screen reader says as the window shows, the game starting, is
+      // the page's title as it loads: words in the live region would come
+      // twice, once as they are added and again as the loaded page is read.
+      document.title = s.title;
       shown.style.width = s.width + "px";
       shown.style.height = s.height + "px";
       if (which === 1) {
@@ -222,9 +355,6 @@ var MarovanePage = (function () {
       }
       shown.hidden = false;
       if (which === 0) {
-        // A page has no window of its own to be announced as it opens: the
-        // screen reader is told once that the game is starting.
-        say(s.title);
         // The first frame with the splash on screen, for measuring start-up.
         requestAnimationFrame(function () {
           setTimeout(function () { performance.mark("marovane-splash-painted"); }, 0);
@@ -232,32 +362,87 @@ var MarovanePage = (function () {
       }
     },
     showMain: function () {
+      var first = $("fit").hidden;
       $("frmInit").hidden = true;
       $("frmTitle").hidden = true;
       $("fit").hidden = false;
       $("bar").hidden = false;
       fit();
+      if (first) {
+        labelSheet();
+        // A desktop screen reader says a window's title as it opens; the
+        // page's main window is told once, by its caption.
+        say($("caption-text").textContent);
+      }
     },
 
     // The name box: resolves with the typed text on OK (Enter), "" on
     // キャンセル (Esc). A text field, so every input method works.
+    // The rest of the page is inert while it is open; the live region is
+    // left out of that, so that nothing it held comes back when the box
+    // closes. On closing, the focus goes back to the button pressed while
+    // the box is still there (see leave()).
     askName: function (prompt, title, preset) {
       var dialog = $("name-dialog"), input = $("name-input");
       var opener = document.activeElement;
+      if (leaving.box) leaving.box();
+      delete leaving.box;
       $("name-title").textContent = title;
       $("name-prompt").textContent = prompt;
       input.value = preset;
-      dialog.returnValue = "";
-      return new Promise(function (resolve) {
-        dialog.addEventListener("close", function closed() {
-          dialog.removeEventListener("close", closed);
-          var text = dialog.returnValue === "ok" ? input.value : "";
-          if (opener && opener.focus && !opener.disabled) opener.focus();
-          resolve(text);
-        });
-        dialog.showModal();
+      var behind = [$("fit"), $("bar")];
+      var inert = null, focusing = null;
+      // The focus goes into the box FOCUS_MS after it shows (at once if it
+      // was still there, or at the first key typed meanwhile): the browser
+      // tells a screen reader of the caret in the field at once but of the
+      // box around it only later, and a reader that hears of the field
+      // first says it without the box's title. The rest of the page is made
+      // inert LEAVE_MS after that: a reader whose control vanished first
+      // would say nothing of the box. (Until then a click behind it finds
+      // the game busy, and the hidden switch looks for the box itself.)
+      var enter = function () {
+        clearTimeout(focusing);
+        document.removeEventListener("keydown", enter, true);
+        // Selected before it takes the focus, so that a screen reader hears
+        // the field with its name selected once, not the selection after.
+        input.setSelectionRange(0, input.value.length);
         input.focus();
-        input.select();
+        if (input.selectionStart !== 0 || input.selectionEnd !== input.value.length) input.select();
+        inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
+      };
+      return new Promise(function (resolve) {
+        answer = function (ok) {
+          answer = function () {};
+          var text = ok ? input.value : "";
+          clearTimeout(focusing);
+          document.removeEventListener("keydown", enter, true);
+          clearTimeout(inert);
+          behind.forEach(function (e) { e.inert = false; });
+          var shut = function () {
+            delete leaving.box;
+            // The text selected in the field would otherwise move, as the box
+            // closes, to the next text in the page, and a screen reader would
+            // follow it there.
+            var selection = window.getSelection && window.getSelection();
+            if (selection && !dialog.contains(document.activeElement)) selection.removeAllRanges();
+            dialog.close();
+          };
+          if (opener && opener.focus && !opener.disabled && !opener.hidden) {
+            leaving.box = leave(dialog, shut);
+            opener.focus();
+          } else {
+            shut();
+          }
+          resolve(text);
+        };
+        if (dialog.open) {
+          enter();
+        } else {
+          // Opened by its attribute: show() would put the focus in at once.
+          dialog.setAttribute("open", "");
+          document.addEventListener("keydown", enter, true);
+          focusing = setTimeout(enter, FOCUS_MS);
+        }
       });
     },
 
@@ -273,8 +458,9 @@ var MarovanePage = (function () {
       if (problem > 0) setStatus(LINK_PROBLEMS[problem] || "リンクを読めませんでした。");
     },
 
-    // Is the game still answering a click? (for tests and tools)
-    busy: function () { return !!busy; }
+    // Is the game still answering a click, or the page still saying what
+    // it answered? (for tests and tools)
+    busy: function () { return !!busy || lines.length > 0; }
   };
 })();
 
