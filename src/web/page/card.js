@@ -19,7 +19,9 @@ var MarovaneCard = (function () {
   var NIGHT = "#101038", NAVY = "#1c1e64", SPOT = "#3c4caa", GOLD = "#ffce3c", PALE = "#fff2aa",
       MAGENTA = "#e03090", PURPLE = "#682c9c", INK = "#000", SHEET = "#f0f0f0", BAR = "#dfe6ee";
   var ELLIPSIS = "\u2026";
-  var FSI = "\u2068", PDI = "\u2069";  // a text set apart, in its own direction
+  // A text set apart, in its own direction. Control characters, never
+  // drawn: made from their numbers, out of the face's list of characters.
+  var FSI = String.fromCharCode(0x2068), PDI = String.fromCharCode(0x2069);
   // The QR code's place on the card; a module narrower than this many
   // pixels would not survive a photo of the card.
   var QR_BOX = { x: 852, y: 28, w: 312, h: 312 };
@@ -434,7 +436,9 @@ var MarovaneCard = (function () {
     var qr = encode(address(link));
     canvas.hidden = !qr;
     if (!qr) {
-      note.textContent = "このリンクは長すぎて QRコードにできません。リンクをコピーしてお使いください。";
+      note.textContent = typeof qrcode === "function"
+        ? "このリンクは長すぎて QRコードにできません。リンクをコピーしてお使いください。"
+        : "QRコードを作れませんでした。リンクをコピーしてお使いください。";
       return;
     }
     var size = Math.max(120, Math.min(QR_SCREEN_MAX, document.documentElement.clientWidth - 48));
