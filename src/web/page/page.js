@@ -453,6 +453,7 @@ var MarovanePage = (function () {
       button.disabled = !fragment;
       button.textContent = battle ? "この対戦のリンクをコピー" : "名前のリンクをコピー";
       $("link-text").hidden = true;
+      if (window.MarovaneCard) MarovaneCard.setLink(fragment, battle);
     },
     linkProblem: function (problem) {
       if (problem > 0) setStatus(LINK_PROBLEMS[problem] || "リンクを読めませんでした。");
