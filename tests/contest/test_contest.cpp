@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -367,6 +368,51 @@ TEST(Runs, TheSeedDecides) {
     a.Step(1000);
     b.Step(1000);
     EXPECT_EQ(a.Both(), b.Both());
+}
+
+// FNV-1a, 64 bits, as hex.
+std::string Digest(std::string_view text) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (int shift = 60; shift >= 0; shift -= 4) hex += kHex[(hash >> shift) & 0x0F];
+    return hex;
+}
+
+// Strengths, odds and a league worked out by this build, as one line that
+// every build must print alike: the native one wrote tests/data/contest-digest.txt,
+// and the Windows build (under Wine) and any other must match it. Interval
+// ends are compared to 1e-9 as whole numbers, the votes and tallies exactly.
+TEST(Digest, TheSameFiguresOnEveryBuild) {
+    std::ostringstream text;
+    const auto field = Field();
+    for (const std::u16string_view name : {u"はなこ", u"ABCD", u"Player", u"😀"}) {
+        StrengthRun run(name, 2003, 11);
+        run.Step(2003);
+        text << Figures(run) << '\n';
+    }
+    OddsRun odds(u"ABCD", u"はなこ", 999, 12);
+    odds.Step(999);
+    for (const Tally& t : {odds.AsPlayer1(), odds.AsPlayer2()}) {
+        const Interval w = t.Wins();
+        text << t.wins << ' ' << t.draws << ' ' << t.losses << ' ' << std::llround(w.low * 1e9) << ' '
+             << std::llround(w.high * 1e9) << '\n';
+    }
+    LeagueRun league(std::vector<std::u16string>(field.begin() + 100, field.begin() + 130), 2, 13);
+    league.Step(league.Total());
+    text << Figures(league) << '\n';
+    for (std::size_t n = 0; n < league.Matches().size(); n += 97) text << league.MatchLink(n) << '\n';
+    const std::string line = "contest " + Digest(text.str());
+
+    std::ifstream file(MAROVANE_TEST_DATA_DIR "/contest-digest.txt", std::ios::binary);
+    ASSERT_TRUE(file) << "tests/data/contest-digest.txt: this build's line is\n" << line;
+    std::string want;
+    std::getline(file, want);
+    EXPECT_EQ(line, want);
 }
 
 // The field is part of the rules: the names a strength test meets, in
