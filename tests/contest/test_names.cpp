@@ -97,6 +97,7 @@ TEST(LeagueLink, NothingForWhatALinkCannotCarry) {
     EXPECT_FALSE(WriteLeagueLink({u"A", u"A"}, 1, 1));
     EXPECT_FALSE(WriteLeagueLink({u"A", u""}, 1, 1));
     EXPECT_FALSE(WriteLeagueLink({u"A", u"\xD800"}, 1, 1));
+    EXPECT_FALSE(WriteLeagueLink({u"A", u"B\nC"}, 1, 1));
     EXPECT_FALSE(WriteLeagueLink({u"A", Long(257)}, 1, 1));
     EXPECT_FALSE(WriteLeagueLink({u"A", u"B"}, 0, 1));
     EXPECT_FALSE(WriteLeagueLink({u"A", u"B"}, kLeagueMaxK + 1, 1));
@@ -137,6 +138,8 @@ TEST(LeagueLink, DamagedLinksSayWhatWasWrongAndKeepWhatWasSound) {
          1},
         {"league=1&v=1&n=A" + tooLong + "&n=B", {{L::NameTooLong, 2}}, {u"A", u"B"}, 1, 1},
         {"league=1&v=1&n=A&n=B&n=A&n=&n=C", {{L::RepeatedName, 3}}, {u"A", u"B", u"C"}, 1, 1},
+        // The names box splits at line breaks, so no league name holds one.
+        {"league=1&v=1&n=A&n=x%0Ay&n=x%0D&n=B", {{L::NameLineBreak, 2}, {L::NameLineBreak, 3}}, {u"A", u"B"}, 1, 1},
         {"league=1&v=1&n=A", {{L::TooFewNames, 0}}, {u"A"}, 1, 1},
         {"", {{L::NotALeague, 0}, {L::UnknownVersion, 0}, {L::TooFewNames, 0}}, {}, 1, 1},
     };
