@@ -65,6 +65,21 @@ var MarovanePage = (function () {
 
   function setStatus(text) { $("status").textContent = text; }
 
+  // A fast double click on the hidden switch counts as on Windows, where the
+  // switch takes its second press as a double click and no click: the first
+  // click flips the rows, the second does not, a third is a plain click that
+  // flips again and a fourth pairs with it. Clicks further apart than the
+  // system's double-click time or distance each flip. The browser counts the
+  // clicks of a run in `detail` (1, 2, 3, ..., or 0 for a click not made
+  // with a pointer; Chromium starts again at 1 after 3); a click continuing
+  // a run is the second of a pair only when the click before it was not.
+  var pairOpen = false;  // the last click on the switch could start a pair
+  function secondOfDoubleClick(event) {
+    var second = event.detail >= 2 && pairOpen;
+    pairOpen = !second;
+    return second;
+  }
+
   function forward(ctl, index) {
     if (busy || !window.Module || !Module.calledRun) return;
     busy = Promise.resolve(Module.ccall("web_click", null, ["number", "number"], [ctl, index], { async: true }))
@@ -157,7 +172,8 @@ var MarovanePage = (function () {
         // It answers during a battle too, while the game sleeps in a hold:
         // called directly, since ccall would take the game's sleep for one
         // of its own and the battle's click would never finish.
-        element.addEventListener("click", function () {
+        element.addEventListener("click", function (event) {
+          if (secondOfDoubleClick(event)) return;
           if (window.Module && Module.calledRun) Module._web_switch();
         });
       }
