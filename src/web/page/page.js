@@ -290,6 +290,23 @@ var MarovanePage = (function () {
 // the address's fragment (a shared battle or names).
 var Module = {
   noInitialRun: true,
+  // The module the page began compiling in its head, or, where that could
+  // not be done, the module fetched and compiled now.
+  instantiateWasm: function (imports, receive) {
+    Promise.resolve(window.MarovaneEarlyModule).then(function (module) {
+      if (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
+      }
+      return fetch("marovane.wasm", { credentials: "same-origin" })
+        .then(function (response) {
+          if (!response.ok) throw new Error("marovane.wasm: " + response.status);
+          return response.arrayBuffer();
+        })
+        .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+        .then(function (result) { receive(result.instance, result.module); });
+    }).catch(function (error) { console.error(error); });
+    return {};
+  },
   onRuntimeInitialized: function () {
     MarovanePage.init();
     Module.ccall("web_start", null, [], [], { async: true });
