@@ -79,6 +79,16 @@ namespace {
 
 // A borderless label that answers a click over its whole area, like a
 // button without a look: the hidden switch between the player headings.
+//
+// A fast double click counts as Windows counts it on the game's own switch
+// (a static control, which takes its second press as a double click and
+// does not report it as a click): the first click flips the rows, the
+// second does not; a third click is a plain click again and flips, a fourth
+// pairs with it, and so on. Clicks further apart than the platform's
+// double-click time (QStyleHints::mouseDoubleClickInterval) or distance each
+// flip. Qt sequences them as Windows does: the second press of a pair comes
+// as a double-click event in place of a press, and the press after a pair
+// is a plain press again.
 class ClickLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -88,6 +98,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         pressed_ = event->button() == Qt::LeftButton;
+        event->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        // The second click of a pair: its release is no click.
+        pressed_ = false;
         event->accept();
     }
     void mouseReleaseEvent(QMouseEvent* event) override

@@ -237,6 +237,14 @@ void Form1Window::Command(int id, int code) {
         default: break;
         }
     } else if (design->id.ctl == Ctl::Label1 && code == STN_CLICKED) {
+        // The hidden switch flips at a press (STN_CLICKED comes with
+        // WM_LBUTTONDOWN). Its class takes double clicks (CS_DBLCLKS), so
+        // Windows makes a press within the double-click time and distance
+        // of a plain press WM_LBUTTONDBLCLK instead, which the switch
+        // reports as STN_DBLCLK and nothing flips; the press after that is
+        // plain again. A fast run of clicks flips at the first, third,
+        // fifth...; clicks further apart each flip. The Qt and web front
+        // ends count a double click the same way.
         flow_->Label1_Click();
     }
 }

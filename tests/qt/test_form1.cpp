@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -710,6 +712,70 @@ TEST_F(Form1Test, HiddenSwitchAndItsQuirkAfterANameEntry)
     QTest::mousePress(label1, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(label1, Qt::LeftButton, {}, QPoint(200, 5));
     EXPECT_EQ(Window().DispMode(), 0);
+}
+
+// Clicks on the hidden switch as the platform delivers them, with the
+// platform's own double-click detection: each press and release goes to the
+// window with a timestamp of the test's choosing, so "fast" and "apart" are
+// set by the clock the events carry, not by how fast the test runs. A fast
+// double click flips once, as on Windows; a third fast click flips again;
+// clicks further apart than the double-click time or distance each flip.
+TEST_F(Form1Test, HiddenSwitchCountsADoubleClickAsOneClick)
+{
+    EnterName(0, QStringLiteral("ABCD"));
+    Window().show();
+    QWindow* window = Window().windowHandle();
+    ASSERT_NE(window, nullptr);
+    QLabel* label1 = Label(QStringLiteral("Label1"));
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    ASSERT_GT(interval, 200);
+    ASSERT_LT(5 + distance + 2, label1->width());
+
+    struct Click {
+        int after;  // ms since the previous press
+        int x;      // across the switch
+        bool flips;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Click> clicks;
+    };
+    const int fast = 100, apart = interval + 50, far = 5 + distance + 2;
+    const std::vector<Case> cases = {
+        {"double click", {{0, 5, true}, {fast, 5, false}}},
+        {"triple click", {{0, 5, true}, {fast, 5, false}, {fast, 5, true}}},
+        {"four fast clicks", {{0, 5, true}, {fast, 5, false}, {fast, 5, true}, {fast, 5, false}}},
+        {"clicks apart", {{0, 5, true}, {apart, 5, true}, {apart, 5, true}}},
+        {"apart, then a double click", {{0, 5, true}, {apart, 5, true}, {fast, 5, false}}},
+        {"fast but too far", {{0, 5, true}, {fast, far, true}}},
+    };
+    int now = QTest::lastMouseTimestamp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now += 10 * interval;  // nothing pairs with the case before
+        for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+            const Click& click = c.clicks[i];
+            now += click.after;
+            const QPoint at = label1->mapTo(&Window(), QPoint(click.x, 12));
+            const QPointF global = window->mapToGlobal(at);
+            const int before = Window().DispMode();
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                                Qt::NoModifier, now);
+            qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                                Qt::NoModifier, now + 20);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Window().DispMode() != before, click.flips) << "click " << i + 1;
+        }
+    }
+    QTest::lastMouseTimestamp = now + 10 * interval;
+
+    // QTest's own double click: one flip, the rows showing numbers.
+    const int before = Window().DispMode();
+    QTest::mouseDClick(window, Qt::LeftButton, {}, label1->mapTo(&Window(), QPoint(50, 12)));
+    EXPECT_EQ(Window().DispMode(), 1 - before);
+    EXPECT_EQ(Status(0, 0), before == 0 ? QStringLiteral(" 76") : QStringLiteral("A"));
+    Window().hide();
 }
 
 // What the window showed during one hold.

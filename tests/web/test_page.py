@@ -58,6 +58,7 @@ STATUS_ROWS = 5  # vocal, dance, charm, stability, skill
 BOX_READY = ("var d = document.getElementById('name-dialog');"
              " return d.open && document.activeElement === document.getElementById('name-input');")
 START_MS = 3000  # each start-up window
+SWITCH_APART_S = 1.0  # longer than any double-click time
 
 # Installed in every page before its own scripts: records, with
 # performance.now(), what the game asks the page to do (at the moment it asks,
@@ -528,6 +529,12 @@ class Browser:
         above 1, as a phone shows a page."""
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": scale, "mobile": scale > 1})
+
+    def click_switch(self):
+        """A click on the hidden switch, well apart from any click before it:
+        two in quick succession are a double click, which flips the rows once."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).pause(SWITCH_APART_S).move_to_element(self.control("Label1")).click().perform()
 
     def copy_link(self):
         """Presses the share button; returns the status line and the address copied."""
@@ -1002,10 +1009,10 @@ class Names(BrowserTest):
         grades = self.column(player)
         self.assertTrue(all(g in ("F", "E", "D", "C", "B", "A", "S") for g in grades[:4]), grades)
         self.assertEqual(grades[4], SKILL_NAMES[numbers[4]])
-        b.click("Label1")
+        b.click_switch()
         self.assertEqual(self.column(player), [" %d" % v for v in numbers[:4]] + [SKILL_NAMES[numbers[4]]],
                          "the numbers for %r" % name)
-        b.click("Label1")
+        b.click_switch()
         self.assertEqual(self.column(player), grades)
         # Read out once entered: the column with its row captions.
         captions = b.texts(["lblPlayer(%d)" % player] + ["lblName(%d)" % k for k in range(6)])
@@ -1117,10 +1124,10 @@ class Battle(BrowserTest):
                    " return c.control === 'lblJikkyou'; }).length > arguments[0] + 3", 60, "a few steps of the battle",
                    len([c for c in b.log()["calls"] if c.get("control") == "lblJikkyou"]))
             grades = b.texts([status_control(p, k) for p in (0, 1) for k in range(STATUS_ROWS)])
-            b.click("Label1")
+            b.click_switch()
             numbers = b.texts([status_control(p, k) for p in (0, 1) for k in range(STATUS_ROWS)])
             self.assertTrue(all(re.fullmatch(r" \d+", numbers[k]) for k in (0, 1, 2, 3, 5, 6, 7, 8)), numbers)
-            b.click("Label1")
+            b.click_switch()
             self.assertEqual(b.texts([status_control(p, k) for p in (0, 1) for k in range(STATUS_ROWS)]), grades)
         b.wait("return !document.querySelector('[data-control=\"cmdBack\"]').hidden && !MarovanePage.busy()",
                180, "the battle's result")

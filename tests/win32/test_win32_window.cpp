@@ -454,6 +454,72 @@ TEST_F(WindowTest, HiddenSwitchAnswersAClickOverItsWholeArea) {
     EXPECT_EQ(Text(Ctl::lblStatus, 0)[0], L' ');  // a number: a space, then the digits
 }
 
+// Clicks on the hidden switch through the system's own input queue
+// (SendInput), so that the system itself tells a double click from two
+// clicks: each press and release carries a timestamp of the test's choosing,
+// so "fast" and "apart" are set by the clock the events carry, not by how
+// fast the test runs. The switch takes double clicks (CS_DBLCLKS): a press
+// within the double-click time and distance of a plain press comes as
+// WM_LBUTTONDBLCLK and flips nothing; the press after it is plain again.
+TEST_F(WindowTest, HiddenSwitchCountsADoubleClickAsOneClick) {
+    Name(0, L"ゆき");
+    HWND label1 = Get(Ctl::Label1);
+    ASSERT_TRUE(::GetClassLongPtrW(label1, GCL_STYLE) & CS_DBLCLKS);
+    const UINT interval = ::GetDoubleClickTime();
+    const int distance = ::GetSystemMetrics(SM_CXDOUBLECLK);
+    RECT area;
+    ::GetWindowRect(label1, &area);
+    ASSERT_LT(8 + distance + 4, area.right - area.left);
+    ::SetForegroundWindow(window.Handle());
+    Flush();
+
+    struct Click {
+        DWORD after;  // ms since the previous press
+        int x;        // across the switch
+        bool flips;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Click> clicks;
+    };
+    const DWORD fast = 100, apart = interval + 50;
+    const int distant = 8 + distance + 4;
+    const std::vector<Case> cases = {
+        {"double click", {{0, 8, true}, {fast, 8, false}}},
+        {"triple click", {{0, 8, true}, {fast, 8, false}, {fast, 8, true}}},
+        {"four fast clicks", {{0, 8, true}, {fast, 8, false}, {fast, 8, true}, {fast, 8, false}}},
+        {"clicks apart", {{0, 8, true}, {apart, 8, true}, {apart, 8, true}}},
+        {"apart, then a double click", {{0, 8, true}, {apart, 8, true}, {fast, 8, false}}},
+        {"fast but too far", {{0, 8, true}, {fast, distant, true}}},
+    };
+    DWORD now = ::GetTickCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        now += 10 * interval;  // nothing pairs with the case before
+        for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+            const Click& click = c.clicks[i];
+            now += click.after;
+            ASSERT_TRUE(::SetCursorPos(area.left + click.x, area.top + 12));
+            Flush();
+            INPUT press[2]{};
+            press[0].type = press[1].type = INPUT_MOUSE;
+            press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+            press[0].mi.time = now;
+            press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            press[1].mi.time = now + 20;
+            const int before = form.DispMode();
+            ASSERT_EQ(::SendInput(2, press, sizeof(INPUT)), 2u);
+            // The input reaches this thread's queue through the system.
+            for (int wait = 0; wait < 50 && HIWORD(::GetQueueStatus(QS_MOUSEBUTTON)) == 0; ++wait) ::Sleep(10);
+            Flush();
+            EXPECT_EQ(form.DispMode() != before, click.flips) << "click " << i + 1;
+        }
+    }
+    // Twelve flips in all: the rows show grades again.
+    EXPECT_EQ(form.DispMode(), 0);
+    EXPECT_NE(Text(Ctl::lblStatus, 0)[0], L' ');
+}
+
 class SlowWindowTest : public WindowTest {
 protected:
     SlowWindowTest() : WindowTest(0.002) {}  // a 3000 ms step holds 6 ms

@@ -163,6 +163,21 @@ var MarovanePage = (function () {
 
   function setStatus(text) { $("status").textContent = text; }
 
+  // A fast double click on the hidden switch counts as on Windows, where the
+  // switch takes its second press as a double click and no click: the first
+  // click flips the rows, the second does not, a third is a plain click that
+  // flips again and a fourth pairs with it. Clicks further apart than the
+  // system's double-click time or distance each flip. The browser counts the
+  // clicks of a run in `detail` (1, 2, 3, ..., or 0 for a click not made
+  // with a pointer; Chromium starts again at 1 after 3); a click continuing
+  // a run is the second of a pair only when the click before it was not.
+  var pairOpen = false;  // the last click on the switch could start a pair
+  function secondOfDoubleClick(event) {
+    var second = event.detail >= 2 && pairOpen;
+    pairOpen = !second;
+    return second;
+  }
+
   function forward(ctl, index) {
     if (busy || !window.Module || !Module.calledRun) return;
     busy = Promise.resolve(Module.ccall("web_click", null, ["number", "number"], [ctl, index], { async: true }))
@@ -269,8 +284,8 @@ var MarovanePage = (function () {
         // It answers during a battle too, while the game sleeps in a hold:
         // called directly, since ccall would take the game's sleep for one
         // of its own and the battle's click would never finish.
-        element.addEventListener("click", function () {
-          if ($("name-dialog").open) return;
+        element.addEventListener("click", function (event) {
+          if ($("name-dialog").open || secondOfDoubleClick(event)) return;
           if (window.Module && Module.calledRun) Module._web_switch();
         });
       }
@@ -469,6 +484,23 @@ var MarovanePage = (function () {
 // the address's fragment (a shared battle or names).
 var Module = {
   noInitialRun: true,
+  // The module the page began compiling in its head, or, where that could
+  // not be done, the module fetched and compiled now.
+  instantiateWasm: function (imports, receive) {
+    Promise.resolve(window.MarovaneEarlyModule).then(function (module) {
+      if (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
+      }
+      return fetch("marovane.wasm", { credentials: "same-origin" })
+        .then(function (response) {
+          if (!response.ok) throw new Error("marovane.wasm: " + response.status);
+          return response.arrayBuffer();
+        })
+        .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+        .then(function (result) { receive(result.instance, result.module); });
+    }).catch(function (error) { console.error(error); });
+    return {};
+  },
   onRuntimeInitialized: function () {
     MarovanePage.init();
     Module.ccall("web_start", null, [], [], { async: true });
