@@ -125,6 +125,7 @@ EMSCRIPTEN_KEEPALIVE void web_click(int ctl, int index) {
         game.battleState = game.random->Save();
         game.battleRunning = true;
         game.PublishLink();
+        game.platform.Window()->BattleBegins();
         form.cmdStart_Click();
         break;
     case window::Ctl::cmdBack:

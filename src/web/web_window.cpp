@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "window/layout.h"
+#include "window/narration.h"
 
 namespace marovane::web {
 namespace {
@@ -62,6 +63,21 @@ EM_ASYNC_JS(char16_t*, js_ask_name, (const char16_t* prompt, int promptLength, c
     return out;
 });
 
+// A battle's hold, at the pace the player chose under the form (the page's
+// MarovanePace): the game's own, four times faster, or none at all.
+EM_ASYNC_JS(void, js_battle_hold, (int ms), {
+    if (typeof MarovanePace !== "undefined") {
+        await MarovanePace.hold(ms);
+    } else {
+        var end = performance.now() + ms;
+        while (performance.now() < end) {
+            await new Promise(function(resolve) { setTimeout(resolve, Math.ceil(end - performance.now())); });
+        }
+    }
+});
+// Is the choice 結果へ, straight to the result?
+EM_JS(int, js_skipping, (), { return typeof MarovanePace !== "undefined" && MarovanePace.skipping() ? 1 : 0; });
+
 int Int(std::size_t n) { return static_cast<int>(n); }
 
 }  // namespace
@@ -97,8 +113,13 @@ void WebWindow::SetCaption(const std::u16string& text) {
 }
 
 void WebWindow::SetText(window::ControlId label, const std::u16string& text) {
-    if (label.ctl == window::Ctl::lblPlayerName && label.index >= 0 && label.index < kPlayers) {
+    const bool player = label.index >= 0 && label.index < kPlayers;
+    if (label.ctl == window::Ctl::lblPlayerName && player) {
         names_[static_cast<std::size_t>(label.index)] = text;
+    } else if (label.ctl == window::Ctl::lblShiji && player) {
+        rates_[static_cast<std::size_t>(label.index)] = text;
+    } else if (label.ctl == window::Ctl::lblJikkyou) {
+        box_ = text;
     }
     js_set_text(static_cast<int>(label.ctl), label.index, text.data(), Int(text.size()));
 }
@@ -109,7 +130,19 @@ void WebWindow::SetEnabled(window::ControlId button, bool enabled) {
 
 void WebWindow::SetVisible(window::ControlId button, bool visible) {
     js_set_visible(static_cast<int>(button.ctl), button.index, visible);
-    if (visible && button.ctl == window::Ctl::cmdBack && onResult) onResult();
+    if (visible && button.ctl == window::Ctl::cmdBack) {
+        if (battle_ && heldBack_) {
+            // The battle went straight to its result: what is new on the
+            // sheet is the final shares and the commentary box as it ends,
+            // read as a fresh sheet would be.
+            window::Narration fresh;
+            for (const std::u16string& text : {fresh.Rates(names_, rates_), fresh.Box(box_)}) {
+                if (!text.empty()) js_announce(text.data(), Int(text.size()));
+            }
+        }
+        battle_ = skipping_ = heldBack_ = false;
+        if (onResult) onResult();
+    }
 }
 
 void WebWindow::SetFocus(window::ControlId button) {
@@ -126,11 +159,30 @@ std::u16string WebWindow::AskName(std::u16string_view prompt, std::u16string_vie
 }
 
 void WebWindow::Announce(const std::u16string& text) {
+    // Skipped steps flash by unseen; the live region is spared them too.
+    if (skipping_) {
+        heldBack_ = true;
+        return;
+    }
     js_announce(text.data(), Int(text.size()));
 }
 
+void WebWindow::BattleBegins() {
+    battle_ = true;
+    heldBack_ = false;
+    skipping_ = js_skipping() != 0;
+}
+
 void WebWindow::Hold(std::int32_t ms) {
-    if (!ended_ && ms > 0) web::Hold(ms);
+    if (ended_ || ms <= 0) return;
+    if (!battle_) {
+        web::Hold(ms);
+        return;
+    }
+    // 結果へ, chosen before the battle or during this hold: the rest of the
+    // battle runs on at once, within this turn of the browser.
+    if (!skipping_ && js_skipping() == 0) js_battle_hold(ms);
+    if (js_skipping() != 0) skipping_ = true;
 }
 
 void WebPlatform::ShowStartWindow(app::StartWindow which, int ms) {
