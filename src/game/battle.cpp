@@ -101,6 +101,7 @@ void BattleScript::Start() {
     stage_.SetShiji({FormatShare(0.0f), FormatShare(0.0f)});
     state_.ShijiTotal = 0;
     state_.SkillSealed = 0;
+    state_.SkillFired = {0, 0};
     stage_.SetJikkyou(data_.PlayerName[0] + u" vs " + data_.PlayerName[1] + u"\r\n" + u"\r\n" + u"バトルスタート！！",
                       kOpeningMs);
 }
@@ -145,6 +146,7 @@ void BattleScript::BattleRound(int roundNo) {
 // Adds "<name>のスキル：<skill>が発動！" and the effect lines under what the box
 // already shows, and holds it.
 void BattleScript::Announce(int i, std::u16string_view effect) {
+    ++state_.SkillFired[static_cast<std::size_t>(i)];
     std::u16string& text = state_.JikkyouText;
     text += data_.PlayerName[i];
     text += u"のスキル：";

@@ -60,6 +60,7 @@ struct BattleState {
     std::u16string RoundTitle;
     std::u16string JikkyouText;                      // commentary under construction
     std::int16_t SkillSealed = 0;                    // 1 once fair play sealed all skills
+    std::array<std::int16_t, kPlayers> SkillFired{};  // skills announced this battle
 };
 
 // A round's votes times Favor / 100, in double precision, rounded to the

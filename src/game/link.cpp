@@ -3,54 +3,18 @@
 
 #include <cstdint>
 
+#include "link_text.h"
 #include "utf.h"
 
 namespace marovane {
 namespace {
 
+using link_text::HasLoneSurrogate;
+using link_text::HexValue;
+using link_text::PercentDecode;
+using link_text::PercentEncode;
+
 constexpr std::string_view kKeys[] = {"v", "p1", "p2", "r"};
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%E3%81%AF" -> the bytes; nothing for a '%' not followed by two hex digits.
-std::optional<std::string> PercentDecode(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (text[k] != '%') {
-            bytes += text[k];
-            continue;
-        }
-        if (k + 2 >= text.size()) return std::nullopt;
-        const int high = HexValue(text[k + 1]);
-        const int low = HexValue(text[k + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes += static_cast<char>(high * 16 + low);
-        k += 2;
-    }
-    return bytes;
-}
-
-void PercentEncode(std::string& out, std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
-                           b == '_' || b == '.' || b == '~';
-        if (plain) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
-        }
-    }
-}
 
 }  // namespace
 
@@ -65,22 +29,6 @@ std::optional<GameRandom::State> ReadState(std::string_view hex) {
     if (state == GameRandom::State{}) return std::nullopt;
     return state;
 }
-
-namespace {
-
-bool HasLoneSurrogate(std::u16string_view text) {
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const char16_t u = text[k];
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] <= 0xDFFF) {
-            ++k;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 Link ReadLink(std::string_view text) {
     Link link;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "contest/contest.h"
 #include "game/battle.h"
 
 namespace {
@@ -58,6 +59,44 @@ void BM_BattleScript(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BattleScript);
+
+// A battle as contests play it: no text built, the outcome only.
+void BM_PlayBattle(benchmark::State& state) {
+    const contest::Performer a = contest::MakePerformer(u"ABCD");
+    const contest::Performer b = contest::MakePerformer(u"はなこ");
+    std::uint64_t index = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(contest::PlayBattle(a, b, contest::BattleChance(1, index++)));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlayBattle);
+
+// The strength of one name: 10,000 battles against the field.
+void BM_Strength10000(benchmark::State& state) {
+    for (auto _ : state) {
+        contest::StrengthRun run(u"はなこ", 10000, 1);
+        run.Step(10000);
+        benchmark::DoNotOptimize(run.Score());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Strength10000)->Unit(benchmark::kMillisecond);
+
+// A league of the field's first `range(0)` names, k = 1, with its standings.
+void BM_League(benchmark::State& state) {
+    const auto field = contest::Field();
+    std::vector<std::u16string> names(field.begin(), field.begin() + state.range(0));
+    std::uint64_t battles = 0;
+    for (auto _ : state) {
+        contest::LeagueRun run(names, 1, 1);
+        while (!run.Step(10000)) {
+        }
+        benchmark::DoNotOptimize(run.Standings());
+        battles += run.Total();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(battles));
+}
+BENCHMARK(BM_League)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_League)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <istream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "contest/contest.h"
 #include "game/battle.h"
 #include "game/link.h"
 #include "game/utf.h"
@@ -28,7 +30,9 @@ constexpr std::string_view kUsage =
     "usage: marovane-sim status [NAME...]\n"
     "       marovane-sim battle NAME0 NAME1 (--draws FILE | --seed N | --state HEX)\n"
     "       marovane-sim battle --link LINK\n"
-    "       marovane-sim odds NAME0 NAME1 [-n N] [--seed S]\n"
+    "       marovane-sim odds NAME0 NAME1 [-n N] [--seed S] [--json]\n"
+    "       marovane-sim strength NAME... [-n N] [--seed S] [--json]\n"
+    "       marovane-sim league [NAME...] [--file FILE] [-k K] [--seed S] [--json]\n"
     "       marovane-sim digest [-n N] [--seed S]\n"
     "\n"
     "status  prints each name's Vocal, Dance, Charm, Stability and Skill,\n"
@@ -38,8 +42,22 @@ constexpr std::string_view kUsage =
     "        --seed runs the game's own generator from seed N, --state from its\n"
     "        whole state (64 hex digits); --link replays the battle of a shared\n"
     "        link (the page's address, or the part after its '#').\n"
-    "odds    runs N battles (default 100000) and prints NAME0's win, loss and\n"
-    "        draw percentages and the battles per second.\n"
+    "odds    runs N battles (default 100000; seed from the clock unless given),\n"
+    "        half with NAME0 as Player1 and half as Player2 (an odd N gives\n"
+    "        Player1 one more), and prints NAME0's win, loss and draw\n"
+    "        percentages, then each with its 95% Wilson interval for both slots\n"
+    "        and for each slot, and the battles per second.\n"
+    "strength  plays each NAME N battles (default 10000) against the field of\n"
+    "        reference names, each met equally often in each slot, and prints\n"
+    "        its strength, (wins + draws/2) / battles x 10000, with its 95%\n"
+    "        interval, and how often its skill fired. Seed 1 unless given, so\n"
+    "        a figure is the same every time and everywhere.\n"
+    "league  a round robin of 2 to 1000 names (the NAMEs, then the lines of\n"
+    "        FILE, UTF-8, empty lines skipped), each pair playing K battles\n"
+    "        (default 1) in each slot, seed 1 unless given; prints the\n"
+    "        standings (points: win 2, draw 1; then share of votes; then the\n"
+    "        order given), the league's link, and every match with its link.\n"
+    "--json  prints one JSON document instead (odds, strength and league).\n"
     "digest  runs N battles (default 1000) of names made up from seed S\n"
     "        (default 1) and prints a hash of each battle's steps, then one of\n"
     "        them all: the same lines on every machine and build.\n"
@@ -154,16 +172,26 @@ int StatusCommand(const std::vector<std::string>& names, std::istream& in, std::
 struct Command {
     std::vector<std::string> names;
     std::vector<std::pair<std::string, std::string>> options;
+    bool json = false;
 };
 
+// Any number of names, for ParseCommand.
+constexpr std::size_t kAnyNames = static_cast<std::size_t>(-1);
+
 std::optional<Command> ParseCommand(const std::vector<std::string>& args, const std::vector<std::string>& known,
-                                    std::ostream& err, std::size_t wantNames = 2) {
+                                    std::ostream& err, std::size_t wantNames = 2, bool takesJson = false) {
     Command command;
     bool onlyNames = false;
     for (std::size_t k = 1; k < args.size(); ++k) {
         const std::string& arg = args[k];
         if (!onlyNames && arg == "--") {
             onlyNames = true;
+        } else if (!onlyNames && takesJson && arg == "--json") {
+            if (command.json) {
+                err << "marovane-sim: --json given twice\n";
+                return std::nullopt;
+            }
+            command.json = true;
         } else if (!onlyNames && arg.size() > 1 && arg[0] == '-') {
             bool found = false;
             for (const auto& option : known) found = found || option == arg;
@@ -186,7 +214,7 @@ std::optional<Command> ParseCommand(const std::vector<std::string>& args, const 
             command.names.push_back(arg);
         }
     }
-    if (command.names.size() != wantNames) {
+    if (wantNames != kAnyNames && command.names.size() != wantNames) {
         err << "marovane-sim: " << args[0] << (wantNames == 0 ? " takes no names" : " needs exactly two names")
             << (wantNames == 0 || args[0] != "battle" ? "" : " (or --link LINK alone)") << "\n" << kUsage;
         return std::nullopt;
@@ -391,31 +419,305 @@ std::optional<std::uint64_t> BattlesSeed(const Command& command, std::uint64_t f
     return text == nullptr ? std::optional(fallback) : Seed(*text, err);
 }
 
+// FNV-1a, 64 bits: enough to tell two runs apart, and the same everywhere.
+std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 0xCBF29CE484222325u) {
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3u;
+    }
+    return hash;
+}
+
+std::string Hex(std::uint64_t value) {
+    std::ostringstream text;
+    text << std::hex << std::setw(16) << std::setfill('0') << value;
+    return text.str();
+}
+
+// A share as a percentage with two decimals ("52.10%").
+std::string Percent(double share) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(2) << 100.0 * share << '%';
+    return text.str();
+}
+
+// "52.10% [49.91%, 54.28%]"
+std::string WithInterval(const contest::Interval& interval) {
+    return Percent(interval.share) + " [" + Percent(interval.low) + ", " + Percent(interval.high) + "]";
+}
+
+// A share in JSON: six decimals, the same text on every machine.
+std::string JsonShare(double share) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(6) << share;
+    return text.str();
+}
+
+void JsonInterval(std::string& out, const contest::Interval& interval) {
+    out += "{\"share\":" + JsonShare(interval.share) + ",\"low\":" + JsonShare(interval.low) +
+           ",\"high\":" + JsonShare(interval.high) + "}";
+}
+
+// {"battles":..,"wins":..,"draws":..,"losses":..,"win":{..},"draw":{..},"loss":{..}}
+void JsonTally(std::string& out, const contest::Tally& tally) {
+    out += "{\"battles\":" + std::to_string(tally.Battles()) + ",\"wins\":" + std::to_string(tally.wins) +
+           ",\"draws\":" + std::to_string(tally.draws) + ",\"losses\":" + std::to_string(tally.losses) + ",\"win\":";
+    JsonInterval(out, tally.Wins());
+    out += ",\"draw\":";
+    JsonInterval(out, tally.Draws());
+    out += ",\"loss\":";
+    JsonInterval(out, tally.Losses());
+    out += '}';
+}
+
+void JsonName(std::string& out, const std::string& utf8) {
+    AppendJsonString(out, Utf8ToUtf16(utf8).value_or(u""));
+}
+
 int OddsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const auto command = ParseCommand(args, {"-n", "--seed"}, err);
+    const auto command = ParseCommand(args, {"-n", "--seed"}, err, 2, true);
     if (!command) return kUsageError;
     const auto battles = Battles(*command, 100000, err);
     const auto seed = BattlesSeed(*command, GameRandom::ClockSeed(), err);
     if (!battles || !seed) return kUsageError;
-    const auto data = Players(*command, err);
-    if (!data) return kUsageError;
+    if (!Players(*command, err)) return kUsageError;
+    const std::u16string a = *Utf8ToUtf16(command->names[0]);
+    const std::u16string b = *Utf8ToUtf16(command->names[1]);
 
-    GameRandom random(*seed);
-    std::uint64_t results[3] = {0, 0, 0};  // win, loss, draw for NAME0
+    contest::OddsRun run(a, b, *battles, *seed);
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t k = 0; k < *battles; ++k) {
-        const int winner = RunBattle(*data, random).winner;
-        ++results[winner == 0 ? 0 : winner == 1 ? 1 : 2];
-    }
+    run.Step(*battles);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const contest::Tally both = run.Both();
 
-    const auto percent = [&](std::uint64_t count) { return 100.0 * static_cast<double>(count) / static_cast<double>(*battles); };
+    if (command->json) {
+        std::string text = "{\"rules\":\"";
+        text += kRulesVersion;
+        text += "\",\"seed\":" + std::to_string(*seed) + ",\"battles\":" + std::to_string(*battles) + ",\"a\":";
+        JsonName(text, command->names[0]);
+        text += ",\"b\":";
+        JsonName(text, command->names[1]);
+        text += ",\"both\":";
+        JsonTally(text, both);
+        text += ",\"asPlayer1\":";
+        JsonTally(text, run.AsPlayer1());
+        text += ",\"asPlayer2\":";
+        JsonTally(text, run.AsPlayer2());
+        text += "}\n";
+        out << text;
+        return 0;
+    }
     out << command->names[0] << " vs " << command->names[1] << ": " << *battles << " battles, seed " << *seed << "\n"
-        << std::fixed << std::setprecision(2)  //
-        << "win\t" << percent(results[0]) << "%\n"
-        << "loss\t" << percent(results[1]) << "%\n"
-        << "draw\t" << percent(results[2]) << "%\n"
-        << std::setprecision(0) << "speed\t" << static_cast<double>(*battles) / elapsed.count() << " battles/s\n";
+        << "win\t" << Percent(both.Wins().share) << "\n"
+        << "loss\t" << Percent(both.Losses().share) << "\n"
+        << "draw\t" << Percent(both.Draws().share) << "\n"
+        << command->names[0] << "\tbattles\twin [95% interval]\tloss [95% interval]\tdraw [95% interval]\n";
+    const auto row = [&out](const char* label, const contest::Tally& tally) {
+        out << label << '\t' << tally.Battles() << '\t' << WithInterval(tally.Wins()) << '\t'
+            << WithInterval(tally.Losses()) << '\t' << WithInterval(tally.Draws()) << '\n';
+    };
+    row("both", both);
+    row("as Player1", run.AsPlayer1());
+    row("as Player2", run.AsPlayer2());
+    out << std::fixed << std::setprecision(0) << "speed\t" << static_cast<double>(*battles) / elapsed.count()
+        << " battles/s\n";
+    return 0;
+}
+
+int StrengthCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const auto command = ParseCommand(args, {"-n", "--seed"}, err, kAnyNames, true);
+    if (!command) return kUsageError;
+    if (command->names.empty()) {
+        err << "marovane-sim: strength needs at least one name\n" << kUsage;
+        return kUsageError;
+    }
+    const auto battles = Battles(*command, contest::kDefaultStrengthBattles, err);
+    const auto seed = BattlesSeed(*command, contest::kDefaultSeed, err);
+    if (!battles || !seed) return kUsageError;
+    std::vector<std::u16string> names;
+    for (std::size_t k = 0; k < command->names.size(); ++k) {
+        auto name = Name(command->names[k], "NAME" + std::to_string(k + 1), err);
+        if (!name) return kUsageError;
+        names.push_back(std::move(*name));
+    }
+
+    std::string text;
+    if (command->json) {
+        text = "{\"rules\":\"";
+        text += kRulesVersion;
+        text += "\",\"field\":{\"names\":" + std::to_string(contest::Field().size()) + ",\"digest\":\"" +
+                Hex(contest::FieldDigest()) + "\"},\"seed\":" + std::to_string(*seed) +
+                ",\"battles\":" + std::to_string(*battles) + ",\"names\":[";
+    } else {
+        text = "strength: " + std::to_string(*battles) + " battles against the field of " +
+               std::to_string(contest::Field().size()) + " names, seed " + std::to_string(*seed) + ", rules " +
+               std::string(kRulesVersion) + "\n" +
+               "name\tstrength\tlow\thigh\twins\tdraws\tlosses\tskill\tfired\tbattles with it\n";
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        contest::StrengthRun run(names[k], *battles, *seed);
+        run.Step(*battles);
+        const auto score = run.Score();
+        const contest::Tally both = run.Both();
+        const std::u16string_view skill = SkillName[static_cast<std::size_t>(run.Name().status.Skill)];
+        if (command->json) {
+            if (k > 0) text += ',';
+            text += "{\"name\":";
+            AppendJsonString(text, names[k]);
+            text += ",\"strength\":" + std::to_string(score.score) + ",\"low\":" + std::to_string(score.low) +
+                    ",\"high\":" + std::to_string(score.high) + ",\"wins\":" + std::to_string(both.wins) +
+                    ",\"draws\":" + std::to_string(both.draws) + ",\"losses\":" + std::to_string(both.losses) +
+                    ",\"asPlayer1\":";
+            JsonTally(text, run.AsPlayer1());
+            text += ",\"asPlayer2\":";
+            JsonTally(text, run.AsPlayer2());
+            text += ",\"skill\":";
+            AppendJsonString(text, skill);
+            text += ",\"skillFirings\":" + std::to_string(run.SkillFirings()) +
+                    ",\"battlesWithSkill\":" + std::to_string(run.BattlesWithSkill()) + "}";
+        } else {
+            text += command->names[k] + '\t' + std::to_string(score.score) + '\t' + std::to_string(score.low) + '\t' +
+                    std::to_string(score.high) + '\t' + std::to_string(both.wins) + '\t' +
+                    std::to_string(both.draws) + '\t' + std::to_string(both.losses) + '\t' + Utf16ToUtf8(skill) +
+                    '\t' + std::to_string(run.SkillFirings()) + '\t' + std::to_string(run.BattlesWithSkill()) + '\n';
+        }
+    }
+    if (command->json) text += "]}\n";
+    out << text;
+    return 0;
+}
+
+// What is wrong with a name of a league, in the tool's words; `where` names
+// a line of the names as given.
+std::string Describe(const contest::NameProblem& problem, const std::function<std::string(std::size_t)>& where) {
+    switch (problem.kind) {
+        case contest::NameProblem::Kind::Repeated: return "the same name as " + where(problem.firstLine);
+        case contest::NameProblem::Kind::TooLong:
+            return "a name longer than " + std::to_string(kLinkNameMax) + " UTF-16 code units";
+        case contest::NameProblem::Kind::LoneSurrogate: return "a name with a lone surrogate";
+        case contest::NameProblem::Kind::TooMany:
+            return "more than " + std::to_string(contest::kLeagueMaxNames) + " names from here on";
+        case contest::NameProblem::Kind::TooFew: return "a league needs at least two names";
+    }
+    return "an unknown fault";
+}
+
+int LeagueCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const auto command = ParseCommand(args, {"-k", "--seed", "--file"}, err, kAnyNames, true);
+    if (!command) return kUsageError;
+    const auto seed = BattlesSeed(*command, contest::kDefaultSeed, err);
+    if (!seed) return kUsageError;
+    int k = contest::kLeagueDefaultK;
+    if (const std::string* text = Option(*command, "-k")) {
+        const auto parsed = ParseUnsigned(*text);
+        if (!parsed || *parsed < 1 || *parsed > static_cast<std::uint64_t>(contest::kLeagueMaxK)) {
+            err << "marovane-sim: -k wants a whole number 1.." << contest::kLeagueMaxK << ", not \"" << *text << "\"\n";
+            return kUsageError;
+        }
+        k = static_cast<int>(*parsed);
+    }
+    // The names as the names box would take them: the arguments first, one
+    // a line, then the file's lines. Where a problem lies is told as the
+    // argument or the file's line.
+    std::u16string box;
+    const std::size_t argumentLines = command->names.size();
+    for (std::size_t n = 0; n < command->names.size(); ++n) {
+        auto name = Name(command->names[n], "NAME" + std::to_string(n + 1), err);
+        if (!name) return kUsageError;
+        if (name->find_first_of(u"\r\n") != std::u16string::npos) {
+            err << "marovane-sim: NAME" << n + 1 << ": a name cannot hold a line break\n";
+            return kUsageError;
+        }
+        box += *name + u'\n';
+    }
+    const std::string* file = Option(*command, "--file");
+    if (file != nullptr) {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) {
+            err << "marovane-sim: cannot read names file " << *file << "\n";
+            return kUsageError;
+        }
+        std::ostringstream content;
+        content << in.rdbuf();
+        const auto text = Utf8ToUtf16(content.str());
+        if (!text) {
+            err << "marovane-sim: " << *file << ": not valid UTF-8\n";
+            return kUsageError;
+        }
+        box += *text;
+    }
+    const contest::NamesCheck check = contest::CheckLeagueNames(box);
+    if (!check.Ok()) {
+        const auto where = [&](std::size_t line) {
+            return line > argumentLines ? *file + " line " + std::to_string(line - argumentLines)
+                                        : "NAME" + std::to_string(line);
+        };
+        for (const contest::NameProblem& problem : check.problems) {
+            err << "marovane-sim: " << (problem.line > 0 ? where(problem.line) + ": " : "")
+                << Describe(problem, where) << "\n";
+        }
+        if (check.problemsLeftOut > 0) err << "marovane-sim: and " << check.problemsLeftOut << " more problems\n";
+        return kUsageError;
+    }
+
+    contest::LeagueRun run(check.names, k, *seed);
+    while (!run.Step(1 << 16)) {
+    }
+    const std::vector<contest::Standing> standings = run.Standings();
+    const std::string leagueLink = contest::WriteLeagueLink(run.Names(), k, *seed).value_or("");
+    const auto& names = run.Names();
+    std::string text;
+    if (command->json) {
+        text = "{\"rules\":\"";
+        text += kRulesVersion;
+        text += "\",\"seed\":" + std::to_string(*seed) + ",\"k\":" + std::to_string(k) + ",\"link\":";
+        AppendJsonString(text, std::u16string(leagueLink.begin(), leagueLink.end()));
+        text += ",\"standings\":[";
+        for (std::size_t n = 0; n < standings.size(); ++n) {
+            const contest::Standing& line = standings[n];
+            if (n > 0) text += ',';
+            text += "{\"rank\":" + std::to_string(line.rank) + ",\"name\":";
+            AppendJsonString(text, names[line.entry]);
+            text += ",\"wins\":" + std::to_string(line.wins) + ",\"draws\":" + std::to_string(line.draws) +
+                    ",\"losses\":" + std::to_string(line.losses) + ",\"points\":" + std::to_string(line.points) +
+                    ",\"voteShare\":" + JsonShare(line.VoteShare()) + ",\"votesFor\":" + std::to_string(line.votesFor) +
+                    ",\"votesAgainst\":" + std::to_string(line.votesAgainst) + "}";
+        }
+        text += "],\"matches\":[";
+        out << text;
+        for (std::size_t n = 0; n < run.Matches().size(); ++n) {
+            const contest::Match& match = run.Matches()[n];
+            text = n > 0 ? ",\n" : "\n";
+            text += "{\"p1\":";
+            AppendJsonString(text, names[match.p1]);
+            text += ",\"p2\":";
+            AppendJsonString(text, names[match.p2]);
+            text += ",\"winner\":" + std::to_string(match.winner < 0 ? 0 : match.winner + 1) + ",\"votes\":[" +
+                    std::to_string(match.votes[0]) + "," + std::to_string(match.votes[1]) + "],\"link\":";
+            const std::string link = run.MatchLink(n);
+            AppendJsonString(text, std::u16string(link.begin(), link.end()));
+            text += '}';
+            out << text;
+        }
+        out << "]}\n";
+        return 0;
+    }
+    out << "league: " << names.size() << " names, k " << k << ", seed " << *seed << ", rules " << kRulesVersion
+        << ", " << run.Total() << " battles\n"
+        << "link\t" << leagueLink << "\n"
+        << "rank\tname\twins\tdraws\tlosses\tpoints\tvotes\n";
+    for (const contest::Standing& line : standings) {
+        out << line.rank << '\t' << Utf16ToUtf8(names[line.entry]) << '\t' << line.wins << '\t' << line.draws << '\t'
+            << line.losses << '\t' << line.points << '\t' << Percent(line.VoteShare()) << '\n';
+    }
+    out << "match\tPlayer1\tPlayer2\twinner\tvotes\tlink\n";
+    for (std::size_t n = 0; n < run.Matches().size(); ++n) {
+        const contest::Match& match = run.Matches()[n];
+        text = std::to_string(n + 1) + '\t' + Utf16ToUtf8(names[match.p1]) + '\t' + Utf16ToUtf8(names[match.p2]) +
+               '\t' + (match.winner < 0 ? "draw" : match.winner == 0 ? "Player1" : "Player2") + '\t' +
+               std::to_string(match.votes[0]) + '-' + std::to_string(match.votes[1]) + '\t' + run.MatchLink(n) + '\n';
+        out << text;
+    }
     return 0;
 }
 
@@ -442,21 +744,6 @@ std::u16string MadeUpName(RandomSource& random) {
         }
     }
     return name;
-}
-
-// FNV-1a, 64 bits: enough to tell two runs apart, and the same everywhere.
-std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 0xCBF29CE484222325u) {
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001B3u;
-    }
-    return hash;
-}
-
-std::string Hex(std::uint64_t value) {
-    std::ostringstream text;
-    text << std::hex << std::setw(16) << std::setfill('0') << value;
-    return text.str();
 }
 
 // Battles of made-up names, each hashed over its names, both performers'
@@ -504,6 +791,8 @@ int RunSim(const std::vector<std::string>& args, std::istream& in, std::ostream&
     if (command == "status") return StatusCommand({args.begin() + 1, args.end()}, in, out, err);
     if (command == "battle") return BattleCommand(args, out, err);
     if (command == "odds") return OddsCommand(args, out, err);
+    if (command == "strength") return StrengthCommand(args, out, err);
+    if (command == "league") return LeagueCommand(args, out, err);
     if (command == "digest") return DigestCommand(args, out, err);
     if (command == "help" || command == "--help" || command == "-h") {
         out << kUsage;
