@@ -37,7 +37,16 @@ EM_JS(void, js_set_focus, (int ctl, int index), { MarovanePage.setFocus(ctl, ind
 EM_JS(void, js_announce, (const char16_t* text, int length), {
     MarovanePage.announce(String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length)));
 });
-EM_JS(void, js_show_main, (), { MarovanePage.showMain(); });
+EM_JS(void, js_show_main, (), {
+    MarovanePage.showMain();
+    if (typeof MarovaneContest !== "undefined") MarovaneContest.show();
+});
+// A performer's name, for the strength panel under the sheet.
+EM_JS(void, js_contest_name, (int index, const char16_t* text, int length), {
+    if (typeof MarovaneContest !== "undefined") {
+        MarovaneContest.setName(index, String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length)));
+    }
+});
 // A start-up window: 0 the maker's splash, 1 the title with its credit line.
 EM_JS(void, js_show_start, (int which, const char16_t* title, int titleLength, int width, int height,
                             const char16_t* credit, int creditLength, int creditLeft, int creditTop,
@@ -116,6 +125,7 @@ void WebWindow::SetText(window::ControlId label, const std::u16string& text) {
     const bool player = label.index >= 0 && label.index < kPlayers;
     if (label.ctl == window::Ctl::lblPlayerName && player) {
         names_[static_cast<std::size_t>(label.index)] = text;
+        js_contest_name(label.index, text.data(), Int(text.size()));
     } else if (label.ctl == window::Ctl::lblShiji && player) {
         rates_[static_cast<std::size_t>(label.index)] = text;
     } else if (label.ctl == window::Ctl::lblJikkyou) {
