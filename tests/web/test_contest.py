@@ -11,11 +11,13 @@ is missing; 0 when every check holds, 1 otherwise.
 """
 import argparse
 import json
+import math
 import os
-import re
 import sys
+import tempfile
 import unittest
 import urllib.parse
+from decimal import ROUND_HALF_UP, Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_page as tp  # noqa: E402
@@ -30,6 +32,291 @@ def rates_said(captions, names, rates):
     """The support-rate row as the live region reads it."""
     return captions[0] + "\u3000" + tp.trimmed(names[0]) + " " + tp.trimmed(rates[0]) + "、" + \
         tp.trimmed(names[1]) + " " + tp.trimmed(rates[1])
+
+
+# --- figures as the page shows them -----------------------------------------------------------------
+
+def one_decimal(value):
+    """A number as the page's Intl.NumberFormat writes it with one decimal
+    (halves away from zero, from the shortest text of the double)."""
+    return str(Decimal(repr(value)).quantize(Decimal("0.1"), rounding=ROUND_HALF_UP))
+
+
+def pct(share):
+    return one_decimal(100 * share) + "%"
+
+
+def wilson(successes, trials):
+    """The 95 % Wilson interval, worked out as the rules do."""
+    z = 1.959963984540054
+    n = float(trials)
+    p = min(max(successes / n, 0.0), 1.0)
+    z2 = z * z
+    denominator = 1.0 + z2 / n
+    centre = (p + z2 / (2.0 * n)) / denominator
+    half = z * math.sqrt(p * (1.0 - p) / n + z2 / (4.0 * n * n)) / denominator
+    return max(0.0, centre - half), min(1.0, centre + half)
+
+
+def share_cell(count, trials):
+    low, high = wilson(count, trials)
+    return "%s（%s–%s%%）" % (pct(count / trials), one_decimal(100 * low), one_decimal(100 * high))
+
+
+class ContestTest(tp.BrowserTest):
+    def strength_shown(self, b):
+        b.wait("var s = document.getElementById('strength');"
+               " return !s.closest('[hidden]') && s.getAttribute('aria-busy') === 'false';", 60, "the strength panel")
+        return b.js("""
+            var rows = [0, 1].map(function (i) {
+              var r = document.getElementById('strength-row-' + i);
+              return r.hidden ? null : [r.querySelector('.name').textContent].concat(
+                Array.prototype.map.call(r.querySelectorAll('td'), function (c) { return c.textContent; }));
+            });
+            var odds = document.getElementById('odds');
+            return { rows: rows, oddsTitle: odds.hidden ? null : document.getElementById('odds-title').textContent,
+                     odds: odds.hidden ? null : Array.prototype.map.call(
+                       document.querySelectorAll('#odds-table tbody tr'), function (r) {
+                         return Array.prototype.map.call(r.children, function (c) { return c.textContent; }); }) };""")
+
+    def expected_strength(self, name):
+        r = json.loads(tp.run_sim("strength", name, "--json"))["names"][0]
+        return [name, format(r["strength"], ","), "%s–%s" % (format(r["low"], ","), format(r["high"], ",")),
+                r["skill"], pct(r["battlesWithSkill"] / (r["wins"] + r["draws"] + r["losses"])) + "の対戦"]
+
+    def expected_odds(self, a, b):
+        r = json.loads(tp.run_sim("odds", a, b, "-n", "10000", "--seed", "1", "--json"))
+        rows = []
+        for key, label in (("both", "合計"), ("asPlayer1", "Player1のとき"), ("asPlayer2", "Player2のとき")):
+            t = r[key]
+            rows.append([label] + [share_cell(t[k], t["battles"]) for k in ("wins", "draws", "losses")])
+        return rows
+
+    def name_box(self, b, player, name):
+        """Enters `name` for `player` through the sheet's name box."""
+        from selenium.webdriver.common.keys import Keys
+        b.click("cmdInputName(%d)" % player)
+        b.wait("return document.getElementById('name-dialog').open", 10, "the name box")
+        field = b.driver.switch_to.active_element
+        field.send_keys(Keys.CONTROL, "a")
+        b.type_text(field, name)
+        field.send_keys(Keys.ENTER)
+        b.wait("return !MarovanePage.busy() && !document.getElementById('name-dialog').open", 10, "the name")
+
+
+class Strength(ContestTest):
+    """名前の強さ: each name's strength and the pairing's odds as marovane-sim
+    works them out, off the main thread, the worker fetched only when needed."""
+
+    def test_strength_and_odds_of_the_sheet(self):
+        tp.need_sim()
+        b = self.browser
+        b.open(self.address)
+        b.wait_main()
+        # Nothing on the sheet, nothing to work out: the worker is not fetched.
+        fetched = "return performance.getEntriesByType('resource').filter(function (e) {" \
+                  " return /contest-worker|marovane-contest/.test(e.name); }).length;"
+        self.assertEqual(b.js(fetched), 0)
+        self.assertEqual(self.strength_shown(b)["rows"], [None, None])
+
+        names = ["まろばね", "<b>😀𠮷</b>"]
+        self.name_box(b, 0, names[0])
+        shown = self.strength_shown(b)
+        self.assertEqual(shown["rows"], [self.expected_strength(names[0]), None])
+        self.assertIsNone(shown["odds"])
+        self.assertGreater(b.js(fetched), 0)
+
+        self.name_box(b, 1, names[1])
+        shown = self.strength_shown(b)
+        self.assertEqual(shown["rows"], [self.expected_strength(n) for n in names])
+        self.assertEqual(shown["oddsTitle"], "%s 対 %s（%sから見た10,000回の結果）" % (names[0], names[1], names[0]))
+        self.assertEqual(shown["odds"], self.expected_odds(*names))
+        self.assertEqual(b.js("return document.querySelectorAll('#contest b, #contest img').length;"), 0)
+
+        # A name changed: its row and the odds follow.
+        names[0] = "ＡＢＣ１２３"
+        self.name_box(b, 0, names[0])
+        shown = self.strength_shown(b)
+        self.assertEqual(shown["rows"], [self.expected_strength(n) for n in names])
+        self.assertEqual(shown["odds"], self.expected_odds(*names))
+
+        # A page opened with both names works them out once the sheet shows.
+        other = self.new_browser()
+        other.open(self.address + "#v=1&p1=%s&p2=%s" % tuple(urllib.parse.quote(n) for n in names))
+        other.wait_main()
+        self.assertEqual(self.strength_shown(other)["rows"], [self.expected_strength(n) for n in names])
+        worker = other.js("return performance.getEntriesByName(new URL('contest-worker.js', location.href).href)[0]"
+                          ".startTime;")
+        main = other.js("return window.__marovane.calls.filter(function (c) { return c.fn === 'showMain'; })[0].t;")
+        self.assertGreaterEqual(worker, main, "the worker fetched after the main window showed")
+
+
+# The names of a league, as pasted from anywhere: markup, emoji, spaces kept.
+LEAGUE_NAMES = ["まろばね", "<img src=x onerror=\"window.__injected=1\">", "😀𠮷ＳＴＡＲ", " まわりに空白 ", "ABCD",
+                "はなこ", "Ｍａｒｏ　まろ", "a&b=c#d", "名前" * 40, "🎤", "Player1"]
+
+READ_STANDINGS = """
+return Array.prototype.map.call(document.querySelectorAll('#standings tbody tr'), function (r) {
+  return Array.prototype.map.call(r.children, function (c) { return c.textContent; }); });"""
+READ_MATCHES = """
+return Array.prototype.map.call(document.querySelectorAll('#matches tbody tr'), function (r) {
+  var cells = Array.prototype.map.call(r.children, function (c) { return c.textContent; });
+  return cells.slice(0, 5).concat([r.querySelector('a').getAttribute('href')]); });"""
+
+
+def sim_league(text, k, seed="1"):
+    with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False, newline="") as f:
+        f.write(text)
+    try:
+        return json.loads(tp.run_sim("league", "--file", f.name, "-k", str(k), "--seed", seed, "--json"))
+    finally:
+        os.unlink(f.name)
+
+
+def expected_standings(league, strengths=None):
+    rows = []
+    for line in league["standings"]:
+        share = line["votesFor"] / (line["votesFor"] + line["votesAgainst"])
+        rows.append([str(line["rank"]), line["name"]] + [format(line[k], ",") for k in ("wins", "draws", "losses",
+                                                                                      "points")]
+                    + [pct(share), strengths[line["name"]] if strengths else "…"])
+    return rows
+
+
+def expected_matches(league, numbers):
+    rows = []
+    for n in numbers:
+        m = league["matches"][n]
+        verdict = "引き分け" if m["winner"] == 0 else (m["p1"] if m["winner"] == 1 else m["p2"]) + "の勝ち"
+        rows.append([format(n + 1, ","), m["p1"], m["p2"], verdict, "%d–%d" % tuple(m["votes"]), "#" + m["link"]])
+    return rows
+
+
+class LeagueView(ContestTest):
+    def open_league(self, b):
+        b.js("var t = document.getElementById('league-toggle'); if (t.getAttribute('aria-expanded') !== 'true') t.click();")
+        self.assertTrue(b.driver.find_element("id", "league-names").is_displayed())
+
+    def paste(self, b, text):
+        """Puts `text` in the names box as a paste does, the page told by an input event."""
+        b.js("var box = document.getElementById('league-names'); box.focus(); box.value = arguments[0];"
+             " box.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', bubbles: true }));", text)
+
+    def wait_league(self, b, strengths=True, timeout=60):
+        b.wait("var l = MarovaneContest.league(); return !MarovaneContest.running() && l && l.built", timeout,
+               "the standings")
+        if strengths:
+            b.wait("return Array.prototype.every.call(document.querySelectorAll('#standings tbody tr'),"
+                   " function (r) { return r.lastChild.textContent !== '…'; });", timeout, "every name's strength")
+        return b.js(READ_STANDINGS)
+
+    def wait_matches(self, b, first):
+        b.wait("var r = document.querySelector('#matches tbody tr');"
+               " return r && r.firstChild.textContent === arguments[0];", 10, "the matches", first)
+        return b.js(READ_MATCHES)
+
+
+class League(LeagueView):
+    """リーグ戦: the page's standings and matches are marovane-sim's for the same
+    names, k and seed; the table sorts; a match opens its battle on the sheet;
+    the league's link gives the same standings anywhere."""
+
+    def test_league(self):
+        tp.need_sim()
+        b = self.browser
+        b.open(self.address)
+        b.wait_main()
+        self.open_league(b)
+        text = "\r\n".join(LEAGUE_NAMES[:6]) + "\n\n" + "\r".join(LEAGUE_NAMES[6:]) + "\n"
+        self.paste(b, text)
+        b.driver.find_element("id", "league-k").clear()
+        b.driver.find_element("id", "league-k").send_keys("2")
+        said = len(b.log()["said"])
+        b.driver.find_element("id", "league-start").click()
+        expected = sim_league(text, 2)
+        strengths = {n: self.expected_strength(n)[1] for n in LEAGUE_NAMES}
+        want = expected_standings(expected, strengths)
+        self.assertEqual(self.wait_league(b), want)
+        self.assertEqual(len(expected["matches"]), 11 * 10 * 2)
+        self.assertEqual(b.js("return window.__injected;"), None)
+        self.assertEqual(b.js("return document.querySelectorAll('#contest img, #contest b').length;"), 0)
+        top = ["%s位 %s" % (line["rank"], line["name"]) for line in expected["standings"][:3]]
+        self.assertEqual([s["text"] for s in b.log()["said"][said:]], ["リーグ戦が終わりました。" + "、".join(top) + "。"])
+
+        with self.subTest("sorting"):
+            def header(label):
+                return b.driver.find_element("xpath", "//table[@id='standings']//th[button[normalize-space(.)='%s']]"
+                                             % label)
+            self.assertEqual(header("順位").get_attribute("aria-sort"), "ascending")
+            for label, column, first in (("勝ち点", 5, "descending"), ("得票率", 6, "descending"),
+                                         ("強さ", 7, "descending"), ("敗", 4, "descending")):
+                header(label).find_element("tag name", "button").click()
+                for direction in (first, "ascending" if first == "descending" else "descending"):
+                    self.assertEqual(header(label).get_attribute("aria-sort"), direction)
+                    self.assertEqual(
+                        [h.get_attribute("aria-sort") for h in b.driver.find_elements(
+                            "css selector", "#standings th[aria-sort]")], [direction])
+                    rows = b.js(READ_STANDINGS)
+                    self.assertEqual(sorted(map(tuple, rows)), sorted(map(tuple, want)))
+                    values = [float(r[column].replace(",", "").rstrip("%")) for r in rows]
+                    self.assertEqual(values, sorted(values, reverse=direction == "descending"), label)
+                    if direction == first:
+                        header(label).find_element("tag name", "button").click()
+            header("順位").find_element("tag name", "button").click()
+            self.assertEqual(b.js(READ_STANDINGS), want)
+
+        with self.subTest("the matches, a page at a time and one name's"):
+            self.assertEqual(self.wait_matches(b, "1"), expected_matches(expected, range(100)))
+            self.assertEqual(b.js("return document.getElementById('matches-where').textContent;"), "1–100 / 220戦")
+            b.driver.find_element("id", "matches-next").click()
+            b.driver.find_element("id", "matches-next").click()
+            self.assertEqual(self.wait_matches(b, "201"), expected_matches(expected, range(200, 220)))
+            self.assertFalse(b.driver.find_element("id", "matches-next").is_enabled())
+            from selenium.webdriver.support.ui import Select
+            Select(b.driver.find_element("id", "match-filter")).select_by_value("3")  # the fourth name given
+            mine = [n for n, m in enumerate(expected["matches"]) if LEAGUE_NAMES[3] in (m["p1"], m["p2"])]
+            self.assertEqual(len(mine), 40)
+            self.assertEqual(self.wait_matches(b, format(mine[0] + 1, ",")), expected_matches(expected, mine))
+
+        with self.subTest("a match opened on the sheet replays its battle"):
+            match = expected["matches"][mine[5]]
+            b.driver.find_elements("css selector", "#matches a.open-match")[5].click()
+            b.wait("return !MarovanePage.busy()", 10, "the sheet")
+            self.assertEqual(b.texts(["lblPlayerName(0)", "lblPlayerName(1)"]), [match["p1"], match["p2"]])
+            self.assertEqual(b.focused(), "cmdStart")
+            # Straight to the result: the same texts as at the game's pace (the pace group).
+            b.js("MarovanePace.choose('result');")
+            mark = b.js("return window.__marovane.calls.length;")
+            b.click("cmdStart")
+            b.wait("return !document.querySelector('[data-control=\"cmdBack\"]').hidden && !MarovanePage.busy()",
+                   20, "the battle's result")
+            writes = [(c["control"], c["args"][2]) for c in b.log()["calls"][mark:]
+                      if c["fn"] == "setText" and c.get("control") in ("lblJikkyou", "lblShiji(0)", "lblShiji(1)")]
+            steps = [json.loads(line) for line in tp.run_sim("battle", "--link", match["link"]).splitlines()]
+            events, _ = tp.expected_events(steps[:-1])
+            self.assertEqual(writes, [(c, t) for _, c, t in events if c != "cmdBack"])
+            _, link = b.copy_link()
+            self.assertEqual(link, self.address + "#" + match["link"])
+            # From the result face, another match goes back to the sheet first.
+            b.driver.find_elements("css selector", "#matches a.open-match")[0].click()
+            b.wait("return !MarovanePage.busy() && document.querySelector('[data-control=\"cmdBack\"]').hidden",
+                   10, "the setup face")
+            first = expected["matches"][mine[0]]
+            self.assertEqual(b.texts(["lblPlayerName(0)", "lblPlayerName(1)"]), [first["p1"], first["p2"]])
+            self.assertEqual(b.text("lblJikkyou"), tp.SETUP_TEXT)
+
+        with self.subTest("the league's link"):
+            b.driver.find_element("id", "league-copy").click()
+            b.wait("return /コピー/.test(document.getElementById('league-status').textContent)", 10, "the copy")
+            link = b.js("return document.getElementById('league-link').value;")
+            self.assertEqual(link, self.address + "#" + expected["link"])
+            other = self.new_browser()
+            other.open(link)
+            other.wait_main()
+            self.assertEqual(other.texts(["lblPlayerName(0)", "lblPlayerName(1)"]), ["", ""])
+            self.assertEqual(self.wait_league(other), want)
+            self.assertEqual(other.js("return document.getElementById('league-k').value;"), "2")
+            self.assertEqual(other.js("return document.getElementById('league-problems').children.length;"), 0)
 
 
 class Pace(tp.BrowserTest):
@@ -135,7 +422,7 @@ class Pace(tp.BrowserTest):
             self.assertEqual(other.js(self.CHECKED), "ふつう")
 
 
-GROUPS = {"pace": Pace}
+GROUPS = {"pace": Pace, "strength": Strength, "league": League}
 
 
 def main():
