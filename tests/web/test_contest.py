@@ -198,8 +198,10 @@ class LeagueView(ContestTest):
         self.assertTrue(b.driver.find_element("id", "league-names").is_displayed())
 
     def paste(self, b, text):
-        """Puts `text` in the names box as a paste does, the page told by an input event."""
-        b.js("var box = document.getElementById('league-names'); box.focus(); box.value = arguments[0];"
+        """Puts `text` in the names box as a paste does, the page told by an
+        input event; {LONE} stands for half a surrogate pair."""
+        b.js("var box = document.getElementById('league-names'); box.focus();"
+             " box.value = arguments[0].replace(/\\{LONE\\}/g, String.fromCharCode(0xD800));"
              " box.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', bubbles: true }));", text)
 
     def wait_league(self, b, strengths=True, timeout=60):
@@ -319,6 +321,129 @@ class League(LeagueView):
             self.assertEqual(other.js("return document.getElementById('league-problems').children.length;"), 0)
 
 
+TOO_LONG = "名前が長すぎます（256文字まで）。"
+REPEATED = "行目と同じ名前です。"
+LONE = "名前に壊れた文字（対になっていないサロゲート）があります。"
+TOO_MANY = "名前は1000個までです。この行から後は入りません。"
+TOO_FEW = "名前を2つ以上、1行に1つずつ入れてください。"
+
+
+class LeagueInput(LeagueView):
+    """Bad input: one message per bad line naming it, no league until it is
+    mended, nothing lost or run as markup; a 10 MB paste; a damaged link."""
+
+    def problems(self, b, which="league-problems"):
+        return b.js("return Array.prototype.map.call(document.querySelectorAll('#' + arguments[0] + ' li'),"
+                    " function (li) { return li.textContent; });", which)
+
+    def test_bad_names_in_the_box(self):
+        b = self.browser
+        b.open(self.address)
+        b.wait_main()
+        self.open_league(b)
+        # (case, the box's text ({LONE} for half a surrogate pair), the messages)
+        cases = [
+            ("a repeated name", "A\nB\nA\n", ["3" + "行目: 1" + REPEATED]),
+            ("a name of 257 units", "A\nB\n" + "𠮷" * 128 + "a", ["3行目: " + TOO_LONG]),
+            ("a lone surrogate", "A\r\nB\r\nC{LONE}D", ["3行目: " + LONE]),
+            ("more than 1,000 names", "\n".join("n%d" % i for i in range(1002)), ["1001行目: " + TOO_MANY]),
+            ("one name, empty lines around it", "\n\nA\n\n", [TOO_FEW]),
+            ("one message per bad line", "A\nB\nA\n\nA\n" + "x" * 257 + "\nB",
+             ["3行目: 1" + REPEATED, "5行目: 1" + REPEATED, "6行目: " + TOO_LONG, "7行目: 2" + REPEATED]),
+            ("more faults than are listed", "\n".join(["A", "B"] + ["A"] * 150),
+             ["%d行目: 1%s" % (n, REPEATED) for n in range(3, 103)] + ["ほかに50件の問題があります。"]),
+        ]
+        for case, text, messages in cases:
+            with self.subTest(case=case):
+                b.js("document.getElementById('league-problems').textContent = '';")
+                self.paste(b, text)
+                b.wait("return document.getElementById('league-names').getAttribute('aria-invalid') === 'true'"
+                       " && document.querySelectorAll('#league-problems li').length === arguments[0]", 10,
+                       "the messages", len(messages))
+                self.assertEqual(self.problems(b), messages)
+                said = len(b.log()["said"])
+                b.driver.find_element("id", "league-start").click()
+                b.wait("return window.__marovane.said.length > arguments[0]", 10, "the page to say why", said)
+                self.assertEqual([s["text"] for s in b.log()["said"][said:]],
+                                 ["名前に問題が%d件あります。直すまでリーグ戦は始まりません。最初の問題：%s"
+                                  % (len(messages) + 49 * (case.startswith("more faults")), messages[0])])
+                self.assertEqual(b.focused(), "league-names")
+                self.assertIsNone(b.js("return MarovaneContest.league();"), "no league started")
+                self.assertFalse(b.js("return MarovaneContest.running();"))
+                # Nothing typed is lost.
+                self.assertEqual(b.js("return document.getElementById('league-names').value"
+                                      ".replace(/\\uD800/g, '{LONE}');"),
+                                 text.replace("\r\n", "\n").replace("\r", "\n"))
+
+        with self.subTest(case="mended"):
+            self.paste(b, "A\nB\n\n<i>C</i>\n")
+            b.wait("return document.getElementById('league-names').getAttribute('aria-invalid') === 'false'", 10,
+                   "the messages to go")
+            self.assertEqual(self.problems(b), [])
+            b.driver.find_element("id", "league-start").click()
+            rows = self.wait_league(b, strengths=False)
+            self.assertEqual(sorted(r[1] for r in rows), ["<i>C</i>", "A", "B"])
+            self.assertEqual(b.js("return document.querySelectorAll('#contest i').length;"), 0)
+
+        with self.subTest(case="a paste of 10 MB"):
+            # A million names of ten characters: its one fault is found in the
+            # worker, and the page answers a click meanwhile and after.
+            b.js("var box = document.getElementById('league-names'); box.value = '';")
+            b.js("var lines = new Array(1000000); for (var i = 0; i < lines.length; ++i) lines[i] = 'name' + (1000000 + i);"
+                 " var text = lines.join('\\n'); window.__pasted = text.length;"
+                 " var box = document.getElementById('league-names'); box.focus(); box.value = text;"
+                 " box.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', bubbles: true }));")
+            self.assertGreaterEqual(b.js("return window.__pasted;"), 10 * 1000 * 1000)
+            b.wait("return document.querySelectorAll('#league-problems li').length === 1", 60, "the check of 10 MB")
+            self.assertEqual(self.problems(b), ["1001行目: " + TOO_MANY])
+            self.assertEqual(b.js("return document.getElementById('league-count').textContent;"),
+                             "名前 1,000,000行、問題 1件（直すと開始できます）")
+            b.driver.find_element("id", "league-start").click()
+            b.wait("return document.activeElement.id === 'league-names'", 30, "the start refused")
+            self.assertEqual(b.js("return MarovaneContest.league().names;"), ["A", "B", "<i>C</i>"],
+                             "the league before is still the one shown")
+
+    def test_damaged_league_links(self):
+        tp.need_sim()
+        q = lambda text: urllib.parse.quote(text, safe="")  # noqa: E731
+        img = '<img src=x onerror="window.__injected=1">'
+        # (case, fragment, the messages, the names opened, k, seed)
+        cases = [
+            ("faults of every kind, the sound rest kept",
+             "league=1&v=1&k=abc&s=7&n=A&n=%ZZ&n=" + q(img) + "&n=A&x=1&n=" + q("あ" * 257) + "&n=B&s=8",
+             ["2番目の名前が壊れているので、飛ばしました。", "4番目の名前は前の名前と同じなので、飛ばしました。",
+              "リンクに読めない部分があったので、飛ばしました。", "5番目の名前が長すぎるので、飛ばしました。",
+              "リンクに同じ項目が二度あったので、最初のものを使いました。", "リンクの対戦回数が読めないので、1回にしました。"],
+             ["A", img, "B"], 1, "7"),
+            ("another version of the rules", "league=1&v=9&k=2&s=5&n=C&n=D",
+             ["別の版のルールで作られたリンクです。名前は読みましたが、順位は元と違うことがあります。"], ["C", "D"], 2, "5"),
+            ("too few names", "league=1&v=1&k=1&s=1&n=%E3%81%82",
+             ["リンクに名前が2つ以上ありません。"], ["あ"], 1, "1"),
+        ]
+        b = self.browser
+        for k, (case, fragment, messages, names, rounds, seed) in enumerate(cases):
+            with self.subTest(case=case):
+                b.open(self.address + "#" + fragment, new_window=k > 0)
+                b.wait_main()
+                b.wait("return document.getElementById('league-names').value !== ''", 30, "the link read")
+                self.assertEqual(self.problems(b, "league-link-problems"), messages)
+                self.assertTrue(b.driver.find_element("id", "league-link-problems").is_displayed())
+                self.assertEqual(b.js("return document.getElementById('league-names').value;"), "\n".join(names))
+                self.assertEqual(b.js("return [document.getElementById('league-k').value,"
+                                      " document.getElementById('league-seed').value];"), [str(rounds), seed])
+                self.assertIn("リーグ戦のリンクに問題があります。" + messages[0], [s["text"] for s in b.log()["said"]])
+                # The sheet is not the league's: no names, no fault of a battle link.
+                self.assertEqual(b.texts(["lblPlayerName(0)", "lblPlayerName(1)"]), ["", ""])
+                self.assertEqual(b.js("return document.getElementById('status').textContent;"), "")
+                if len(names) >= 2:
+                    want = expected_standings(sim_league("\n".join(names), rounds, seed))
+                    self.assertEqual([r[:-1] for r in self.wait_league(b, strengths=False)], [r[:-1] for r in want])
+                else:
+                    self.assertIsNone(b.js("return MarovaneContest.league();"))
+                self.assertIsNone(b.js("return window.__injected;"))
+                self.assertEqual(b.js("return document.querySelectorAll('#contest img').length;"), 0)
+
+
 class Pace(tp.BrowserTest):
     """早送り: four times faster and 結果へ tell the battle the game's pace
     tells, and the page remembers the choice."""
@@ -422,7 +547,7 @@ class Pace(tp.BrowserTest):
             self.assertEqual(other.js(self.CHECKED), "ふつう")
 
 
-GROUPS = {"pace": Pace, "strength": Strength, "league": League}
+GROUPS = {"pace": Pace, "strength": Strength, "league": League, "league-input": LeagueInput}
 
 
 def main():

@@ -202,6 +202,7 @@ var MarovaneContest = (function () {
       el("h2", { id: "league-title" }, ["リーグ戦"]),
       el("p", { className: "note" }, ["総当たり戦です。各組がk回ずつ、先攻と後攻を入れ替えて戦います。勝ちは2点、引き分けは1点。" +
         "勝ち点が同じなら得票率の高い順、それも同じなら入れた順です。"]),
+      el("ul", { id: "league-link-problems", className: "problems", hidden: true, "aria-label": "リンクの問題" }),
       el("label", { for: "league-names" }, ["名前（1行に1つ、2〜" + numbers.format(1000) + "個）"]),
       el("textarea", { id: "league-names", rows: 8, spellcheck: false, autocomplete: "off", wrap: "off",
                        "aria-describedby": "league-count league-problems" }),
@@ -571,9 +572,10 @@ var MarovaneContest = (function () {
       $("league-names").value = r.names.join("\n");
       $("league-k").value = r.k;
       $("league-seed").value = r.seed;
-      var list = $("league-problems");
+      var list = $("league-link-problems");
       list.textContent = "";
       r.problems.forEach(function (text) { list.appendChild(el("li", {}, [text])); });
+      list.hidden = !r.problems.length;
       setText($("league-count"), r.names.length ? "名前 " + numbers.format(r.names.length) + "個" : "");
       if (r.problems.length) MarovanePage.announce("リーグ戦のリンクに問題があります。" + r.problems[0]);
       if (r.names.length >= 2) start();
