@@ -307,6 +307,7 @@ struct LeagueLinkProblem {
         RepeatedName,    // name number `name` repeats an earlier one
         TooManyNames,    // names after the 1,000th are left out; `name` is the first
         TooFewNames,     // fewer than two good names
+        NameLineBreak,   // name number `name` holds a line break (the names box splits there)
     };
     Kind kind = Kind::BadField;
     std::size_t name = 0;  // 1-based number of the n= field, where it applies
@@ -325,8 +326,8 @@ struct LeagueLink {
 bool IsLeagueLink(std::string_view text);
 // Never fails: names every problem found and keeps what was sound.
 LeagueLink ReadLeagueLink(std::string_view text);
-// Nothing for names a link cannot carry (CheckLeagueNames would object), or a
-// k outside 1..kLeagueMaxK.
+// Nothing for names a link cannot carry (CheckLeagueNames would object, or a
+// name holds a line break), or a k outside 1..kLeagueMaxK.
 std::optional<std::string> WriteLeagueLink(const std::vector<std::u16string>& names, int k, std::uint64_t seed);
 
 // The problem as the page tells it, in Japanese.

@@ -93,6 +93,8 @@ LeagueLink ReadLeagueLink(std::string_view text) {
             problem(Kind::BadEncoding, number);
         } else if (name->size() > kLinkNameMax) {
             problem(Kind::NameTooLong, number);
+        } else if (name->find_first_of(u"\r\n") != std::u16string::npos) {
+            problem(Kind::NameLineBreak, number);
         } else if (!seen.insert(*name).second) {
             problem(Kind::RepeatedName, number);
         } else {
@@ -130,7 +132,7 @@ std::optional<std::string> WriteLeagueLink(const std::vector<std::u16string>& na
     out += "&k=" + std::to_string(k) + "&s=" + std::to_string(seed);
     for (const std::u16string& name : names) {
         if (name.empty() || name.size() > kLinkNameMax || link_text::HasLoneSurrogate(name) ||
-            !seen.insert(name).second) {
+            name.find_first_of(u"\r\n") != std::u16string_view::npos || !seen.insert(name).second) {
             return std::nullopt;
         }
         out += "&n=";
@@ -181,6 +183,10 @@ std::u16string DescribeLeagueLinkProblem(const LeagueLinkProblem& problem) {
             text += u"から後は、名前が1000個を超えるので入りません。";
             break;
         case Kind::TooFewNames: text = u"リンクに名前が2つ以上ありません。"; break;
+        case Kind::NameLineBreak:
+            nameNumber();
+            text += u"に改行が入っているので、飛ばしました。";
+            break;
     }
     return text;
 }

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "contest/contest.h"
 #include "game/link.h"
 #include "game/profile.h"
 #include "game/utf.h"
@@ -248,6 +250,20 @@ TEST(SimErrors, ExitWithStatusTwoAndAMessage) {
         {{"odds", "A", "B", "-n", "0"}, "", "-n wants a whole number of battles above 0"},
         {{"odds", "A", "B", "-n", "many"}, "", "-n wants a whole number of battles above 0"},
         {{"odds", "A", "B", "-n", "10", "-n", "20"}, "", "-n given twice"},
+        {{"odds", "A", "B", "--json", "--json"}, "", "--json given twice"},
+        {{"strength", "-n", "5"}, "", "strength needs at least one name"},
+        {{"strength", "A", "-n", "0"}, "", "-n wants a whole number of battles above 0"},
+        {{"strength", "A", ""}, "", "NAME2: empty name"},
+        {{"league", "A"}, "", "a league needs at least two names"},
+        {{"league", "A", "B", "-k", "0"}, "", "-k wants a whole number 1..100"},
+        {{"league", "A", "B", "-k", "101"}, "", "-k wants a whole number 1..100"},
+        {{"league", "A", "B", "--seed", "x"}, "", "--seed wants a whole number"},
+        {{"league", "A", "B\nC"}, "", "NAME2: a name cannot hold a line break"},
+        {{"league", "A", "--file", draws}, "B\r\n\r\nA\n", draws + " line 3: the same name as NAME1"},
+        {{"league", "--file", draws}, "A\nB\nA\n", draws + " line 3: the same name as " + draws + " line 1"},
+        {{"league", "--file", draws}, "A\n" + std::string(257, 'x'), draws + " line 2: a name longer than 256"},
+        {{"league", "--file", draws}, "A\n\xED\xA0\x80\n", draws + ": not valid UTF-8"},
+        {{"league", "A", "--file", draws + "-missing"}, "", "cannot read names file"},
     };
     for (const auto& c : cases) {
         if (!c.drawsFile.empty()) WriteFile(draws, c.drawsFile);
@@ -297,6 +313,115 @@ TEST(SimOdds, SharesAddUpAndRepeatWithTheSeed) {
     EXPECT_NE(first.out.find(" battles/s\n"), std::string::npos);
     // Everything but the speed repeats.
     EXPECT_EQ(first.out.substr(0, first.out.find("speed")), second.out.substr(0, second.out.find("speed")));
+}
+
+}  // namespace
+}  // namespace marovane::sim
+
+namespace marovane::sim {
+namespace {
+
+std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
+
+TEST(SimOdds, BothSlotsWithTheirIntervals) {
+    const SimRun run = Sim({"odds", "ABCD", "はなこ", "-n", "2001", "--seed", "7"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    contest::OddsRun odds(u"ABCD", u"はなこ", 2001, 7);
+    odds.Step(2001);
+    const contest::Tally p1 = odds.AsPlayer1();
+    EXPECT_EQ(p1.Battles(), 1001u);
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(2) << "\nas Player1\t1001\t" << 100.0 * p1.Wins().share << "% ["
+         << 100.0 * p1.Wins().low << "%, " << 100.0 * p1.Wins().high << "%]\t";
+    EXPECT_NE(run.out.find(line.str()), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nas Player2\t1000\t"), std::string::npos);
+    EXPECT_NE(run.out.find("\nboth\t2001\t"), std::string::npos);
+
+    const SimRun json = Sim({"odds", "ABCD", "はなこ", "-n", "2001", "--seed", "7", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"rules\":\"1\",\"seed\":7,\"battles\":2001,\"a\":\"ABCD\",\"b\":\"はなこ\",\"both\":{", 0), 0u);
+    const contest::Tally both = odds.Both();
+    EXPECT_NE(json.out.find("\"both\":{\"battles\":2001,\"wins\":" + std::to_string(both.wins) +
+                            ",\"draws\":" + std::to_string(both.draws) + ",\"losses\":" + std::to_string(both.losses)),
+              std::string::npos);
+}
+
+// The tool prints what the library works out, whichever way it is asked.
+TEST(SimStrength, TheLibrarysFiguresAsTextAndJson) {
+    const SimRun text = Sim({"strength", "はなこ", "ABCD", "-n", "601", "--seed", "3"});
+    const SimRun json = Sim({"strength", "はなこ", "ABCD", "-n", "601", "--seed", "3", "--json"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(text.out.rfind("strength: 601 battles against the field of 1000 names, seed 3, rules 1\n", 0), 0u);
+    EXPECT_EQ(json.out.rfind("{\"rules\":\"1\",\"field\":{\"names\":1000,\"digest\":\"", 0), 0u);
+    for (const std::u16string name : {u"はなこ", u"ABCD"}) {
+        contest::StrengthRun run(name, 601, 3);
+        run.Step(601);
+        const auto score = run.Score();
+        const contest::Tally both = run.Both();
+        const std::string skill = Utf8(SkillName[static_cast<std::size_t>(run.Name().status.Skill)]);
+        EXPECT_NE(text.out.find("\n" + Utf8(name) + "\t" + std::to_string(score.score) + "\t" +
+                                std::to_string(score.low) + "\t" + std::to_string(score.high) + "\t" +
+                                std::to_string(both.wins) + "\t" + std::to_string(both.draws) + "\t" +
+                                std::to_string(both.losses) + "\t" + skill + "\t" +
+                                std::to_string(run.SkillFirings()) + "\t" + std::to_string(run.BattlesWithSkill()) +
+                                "\n"),
+                  std::string::npos)
+            << text.out;
+        EXPECT_NE(json.out.find("{\"name\":\"" + Utf8(name) + "\",\"strength\":" + std::to_string(score.score) +
+                                ",\"low\":" + std::to_string(score.low) + ",\"high\":" + std::to_string(score.high) +
+                                ",\"wins\":" + std::to_string(both.wins)),
+                  std::string::npos)
+            << json.out;
+        EXPECT_NE(json.out.find("\"skillFirings\":" + std::to_string(run.SkillFirings()) +
+                                ",\"battlesWithSkill\":" + std::to_string(run.BattlesWithSkill()) + "}"),
+                  std::string::npos);
+    }
+    // 10,000 battles and seed 1 unless told otherwise.
+    const SimRun plain = Sim({"strength", "はなこ"});
+    EXPECT_EQ(plain.out.rfind("strength: 10000 battles against the field of 1000 names, seed 1, rules 1\n", 0), 0u);
+}
+
+TEST(SimLeague, StandingsAndEveryMatchWithALinkThatReplaysIt) {
+    const SimRun json = Sim({"league", "A", "はなこ", "C", "-k", "2", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"rules\":\"1\",\"seed\":1,\"k\":2,\"link\":\"league=1&v=1&k=2&s=1&n=A&n=%E3%81%AF%E3%81%AA%E3%81%93&n=C\",\"standings\":[{\"rank\":1,", 0), 0u);
+    contest::LeagueRun run({u"A", u"はなこ", u"C"}, 2, 1);
+    run.Step(run.Total());
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < run.Matches().size(); ++n) {
+        const contest::Match& m = run.Matches()[n];
+        const std::string match = "{\"p1\":\"" + Utf8(run.Names()[m.p1]) + "\",\"p2\":\"" + Utf8(run.Names()[m.p2]) +
+                                  "\",\"winner\":" + std::to_string(m.winner < 0 ? 0 : m.winner + 1) + ",\"votes\":[" +
+                                  std::to_string(m.votes[0]) + "," + std::to_string(m.votes[1]) + "],\"link\":\"" +
+                                  run.MatchLink(n) + "\"}";
+        at = json.out.find(match, at);
+        ASSERT_NE(at, std::string::npos) << match;
+    }
+    for (const contest::Standing& line : run.Standings()) {
+        EXPECT_NE(json.out.find("{\"rank\":" + std::to_string(line.rank) + ",\"name\":\"" + Utf8(run.Names()[line.entry]) +
+                                "\",\"wins\":" + std::to_string(line.wins) + ",\"draws\":" + std::to_string(line.draws) +
+                                ",\"losses\":" + std::to_string(line.losses) + ",\"points\":" +
+                                std::to_string(line.points) + ",\"voteShare\":"),
+                  std::string::npos);
+    }
+    // The first match's link, opened by the battle command, ends as the league says.
+    const SimRun battle = Sim({"battle", "--link", run.MatchLink(0)});
+    ASSERT_EQ(battle.status, 0) << battle.err;
+    const contest::Match& first = run.Matches()[0];
+    EXPECT_NE(battle.out.find("{\"result\":{\"shiji\":[" + std::to_string(first.votes[0]) + "," +
+                              std::to_string(first.votes[1]) + "]"),
+              std::string::npos);
+
+    // Names from a file (any line breaks, empty lines skipped) make the same league.
+    const std::string names = testing::TempDir() + "marovane-sim-names-" + std::to_string(getpid());
+    WriteFile(names, "\xE3\x81\xAF\xE3\x81\xAA\xE3\x81\x93\r\n\r\nC\r");
+    const SimRun fromFile = Sim({"league", "A", "--file", names, "-k", "2", "--json"});
+    std::remove(names.c_str());
+    EXPECT_EQ(fromFile.out, json.out);
+    const SimRun text = Sim({"league", "A", "はなこ", "C", "-k", "2"});
+    EXPECT_EQ(text.out.rfind("league: 3 names, k 2, seed 1, rules 1, 12 battles\nlink\tleague=1&v=1&k=2&s=1&n=A&", 0), 0u);
+    EXPECT_NE(text.out.find("\n12\t"), std::string::npos);
 }
 
 }  // namespace

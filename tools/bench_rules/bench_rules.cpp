@@ -98,6 +98,19 @@ void BM_League(benchmark::State& state) {
 BENCHMARK(BM_League)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_League)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The names box's check of a 10 MB paste (5 million UTF-16 units): the
+// field's names over and over, so most lines repeat a name or pass the cap.
+void BM_CheckLeagueNames10MB(benchmark::State& state) {
+    std::u16string text;
+    for (std::size_t k = 0; text.size() < 5'000'000; ++k) {
+        text += contest::Field()[k % contest::Field().size()];
+        text += k % 3 == 0 ? u"\r\n" : u"\n";
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(contest::CheckLeagueNames(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+BENCHMARK(BM_CheckLeagueNames10MB)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
