@@ -60,7 +60,7 @@ def wilson(successes, trials):
 
 def share_cell(count, trials):
     low, high = wilson(count, trials)
-    return "%s（%s–%s%%）" % (pct(count / trials), one_decimal(100 * low), one_decimal(100 * high))
+    return "%s\n（%s–%s%%）" % (pct(count / trials), one_decimal(100 * low), one_decimal(100 * high))
 
 
 class ContestTest(tp.BrowserTest):
@@ -226,8 +226,10 @@ class League(LeagueView):
     def test_league(self):
         tp.need_sim()
         b = self.browser
-        b.open(self.address)
+        # Two of the names on the sheet: their strengths, worked out already, fill the table at once.
+        b.open(self.address + "#v=1&p1=ABCD&p2=%E3%81%AF%E3%81%AA%E3%81%93")
         b.wait_main()
+        self.strength_shown(b)
         self.open_league(b)
         text = "\r\n".join(LEAGUE_NAMES[:6]) + "\n\n" + "\r".join(LEAGUE_NAMES[6:]) + "\n"
         self.paste(b, text)

@@ -10,7 +10,7 @@
 //   {type: "check", text}                     -> {type: "check", check}
 //   {type: "league", text, k, seed}           -> {type: "check", check} when the names do not check out; else
 //                                                {type: "progress", played, total} now and then, then
-//                                                {type: "league", result, ms}
+//                                                {type: "league", result, ms, memory}
 //   {type: "matches", league, entry, offset, count} -> {type: "matches", result}
 //   {type: "link", fragment}                  -> {type: "link", result}
 //   {type: "stop"} (the id of the run)        -> {type: "stopped", played, total}
@@ -216,7 +216,8 @@ function handle(m) {
                total: Module._contest_total(this.run) });
       },
       finish: function () {
-        post({ type: "league", id: m.id, names: this.names, result: result(this.run), ms: this.spent });
+        post({ type: "league", id: m.id, names: this.names, result: result(this.run), ms: this.spent,
+               memory: Module.HEAPU16.buffer.byteLength });
       }
     };
     add(job);

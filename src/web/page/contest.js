@@ -139,7 +139,8 @@ var MarovaneContest = (function () {
         var t = pair && pair[row.getAttribute("data-slot")];
         var cells = row.querySelectorAll("td");
         ["win", "draw", "loss"].forEach(function (key, k) {
-          cells[k].textContent = t ? pct(t[key].share) + "（" + range(t[key].low, t[key].high) + "）" : "計算中…";
+          // The interval on a line of its own, so the table fits a phone.
+          cells[k].textContent = t ? pct(t[key].share) + "\n（" + range(t[key].low, t[key].high) + "）" : "計算中…";
         });
       });
     }
@@ -330,7 +331,7 @@ var MarovaneContest = (function () {
       } else if (m.type === "league") {
         finishRun();
         showProgress(1, 1);
-        shown(m, performance.now() - began);
+        shown(m, began);
       } else if (m.type === "stopped") {
         finishRun();
         setText($("league-status"), "中止しました（" + numbers.format(m.played) + " / " + numbers.format(m.total) +
@@ -364,10 +365,12 @@ var MarovaneContest = (function () {
 
   // --- the standings ------------------------------------------------------------
 
-  function shown(m, ms) {
+  function shown(m, began) {
     var result = m.result;
+    // (began, answered, built: the page's clock at the start, the worker's
+    // answer and the last row of the table, for tools)
     league = { id: m.id, names: m.names, result: result, rows: [], strength: {}, sort: { key: "rank", up: true },
-               ms: ms, built: false };
+               began: began, answered: performance.now(), built: 0, worker: { ms: m.ms, memory: m.memory } };
     var tbody = $("standings").querySelector("tbody");
     tbody.textContent = "";
     $("league-result").hidden = false;
@@ -401,7 +404,7 @@ var MarovaneContest = (function () {
       if (at < lines.length) {
         setTimeout(more, 0);
       } else {
-        mine.built = true;
+        mine.built = performance.now();
         if (mine.sort.key !== "rank" || !mine.sort.up) sortBy(mine.sort.key, mine.sort.up);
       }
     })();
@@ -418,7 +421,7 @@ var MarovaneContest = (function () {
     };
     var unknown = lines.map(function (l) { return l.entry; }).filter(function (entry) {
       var r = strengths[m.names[entry]];
-      if (r) mine.strength[entry] = r;
+      if (r) known(entry, r);
       return !r;
     });
     if (unknown.length) {
@@ -619,7 +622,7 @@ var MarovaneContest = (function () {
       if (!refreshTimer) refreshTimer = setTimeout(refresh, 0);
     },
     openLeague: openLeague,
-    // For tests and tools: the league shown ({ result, names, ms }) and whether one is being played.
+    // For tests and tools: the league shown and whether one is being played.
     league: function () { return league; },
     running: function () { return !!running; }
   };
