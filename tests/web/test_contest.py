@@ -389,21 +389,25 @@ class LeagueInput(LeagueView):
 
         with self.subTest(case="a paste of 10 MB"):
             # A million names of ten characters: its one fault is found in the
-            # worker, and the page answers a click meanwhile and after.
-            b.js("var box = document.getElementById('league-names'); box.value = '';")
+            # worker, without the text entering the box (which a browser takes
+            # a minute to lay out); the box keeps what it had.
             b.js("var lines = new Array(1000000); for (var i = 0; i < lines.length; ++i) lines[i] = 'name' + (1000000 + i);"
-                 " var text = lines.join('\\n'); window.__pasted = text.length;"
-                 " var box = document.getElementById('league-names'); box.focus(); box.value = text;"
-                 " box.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', bubbles: true }));")
+                 " var data = new DataTransfer(); data.setData('text/plain', lines.join('\\n'));"
+                 " window.__pasted = data.getData('text/plain').length;"
+                 " var box = document.getElementById('league-names'); box.focus();"
+                 " box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));")
             self.assertGreaterEqual(b.js("return window.__pasted;"), 10 * 1000 * 1000)
-            b.wait("return document.querySelectorAll('#league-problems li').length === 1", 60, "the check of 10 MB")
+            b.wait("return /大きすぎる/.test(document.getElementById('league-count').textContent)", 60,
+                   "the check of 10 MB")
             self.assertEqual(self.problems(b), ["1001行目: " + TOO_MANY])
-            self.assertEqual(b.js("return document.getElementById('league-count').textContent;"),
-                             "名前 1,000,000行、問題 1件（直すと開始できます）")
-            b.driver.find_element("id", "league-start").click()
-            b.wait("return document.activeElement.id === 'league-names'", 30, "the start refused")
-            self.assertEqual(b.js("return MarovaneContest.league().names;"), ["A", "B", "<i>C</i>"],
-                             "the league before is still the one shown")
+            self.assertEqual(b.js("return document.getElementById('league-names').value;"), "A\nB\n\n<i>C</i>\n")
+            # A paste as large but sound (its names among empty lines) enters the box as its names.
+            b.js("var data = new DataTransfer(); data.setData('text/plain', 'X' + '\\n'.repeat(400000) + 'Y\\r\\n');"
+                 " document.getElementById('league-names').dispatchEvent("
+                 " new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));")
+            b.wait("return document.getElementById('league-names').value === 'X\\nY'", 30, "the sound paste")
+            b.wait("return document.getElementById('league-names').getAttribute('aria-invalid') === 'false'", 10,
+                   "the messages to go")
 
     def test_damaged_league_links(self):
         tp.need_sim()

@@ -273,6 +273,36 @@ var MarovaneContest = (function () {
     }, 250);
   }
 
+  // A paste larger than any list the league can take (1,000 names of 256
+  // units) is checked in the worker without entering the box: a text field
+  // of megabytes takes the browser a minute to lay out. The box keeps what
+  // it had; a sound paste enters it as its names, one a line.
+  var BIG_PASTE = 300000;
+  function paste(event) {
+    var text = event.clipboardData ? event.clipboardData.getData("text/plain") : "";
+    if (text.length <= BIG_PASTE) return;
+    event.preventDefault();
+    clearTimeout(checkTimer);
+    if (checkId) forget(checkId);
+    setText($("league-count"), "貼り付けを確かめています（" + numbers.format(text.length) + "文字）…");
+    checkId = ask({ type: "check", text: text }, function (m) {
+      forget(m.id);
+      checkId = 0;
+      var check = m.check;
+      if (!check.problems.length && !check.leftOut) {
+        var box = $("league-names");
+        box.value = check.names.join("\n");
+        checkSoon();
+        return;
+      }
+      showCheck(check);
+      setText($("league-count"), "貼り付けた" + numbers.format(text.length) + "文字（" + numbers.format(check.lines) +
+              "行）は大きすぎるので、欄には入れずに確かめました。問題 " +
+              numbers.format(check.problems.length + check.leftOut) + "件（行は貼り付けた文字の行です）。" +
+              "直してから、もう一度貼り付けてください。");
+    });
+  }
+
   function showCheck(check) {
     var list = $("league-problems");
     list.textContent = "";
@@ -595,6 +625,7 @@ var MarovaneContest = (function () {
     $("stage").appendChild(box);
     $("league-toggle").addEventListener("click", function () { toggleLeague($("league").hidden); });
     $("league-names").addEventListener("input", checkSoon);
+    $("league-names").addEventListener("paste", paste);
     $("league-start").addEventListener("click", start);
     $("league-stop").addEventListener("click", stop);
     $("league-copy").addEventListener("click", copyLeague);
