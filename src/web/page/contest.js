@@ -9,7 +9,7 @@ var MarovaneContest = (function () {
   var BATTLES = 10000;      // of a strength test and of the odds
   var SEED = "1";           // the rules' default seed, as marovane-sim's
   var MATCH_PAGE = 100;     // matches listed at a time
-  var ROWS_PER_TASK = 100;  // standings rows built between two looks at the page's events
+  var ROWS_PER_TASK = 50;   // standings rows built between two looks at the page's events
 
   var $ = function (id) { return document.getElementById(id); };
   var numbers = new Intl.NumberFormat("ja-JP");
@@ -438,7 +438,8 @@ var MarovaneContest = (function () {
         if (mine.sort.key !== "rank" || !mine.sort.up) sortBy(mine.sort.key, mine.sort.up);
       }
     })();
-    fillFilter(m.names);
+    // The name chooser of the matches (up to 1,000 choices) on a task of its own.
+    setTimeout(function () { if (league === mine) fillFilter(m.names); }, 0);
     matchView = { entry: -1, offset: 0 };
     showMatches();
     // Each name's strength, from the top of the table down; those already
