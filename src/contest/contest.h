@@ -161,8 +161,9 @@ public:
     const Tally& AsPlayer1() const { return slot_[0]; }
     const Tally& AsPlayer2() const { return slot_[1]; }
     Tally Both() const { return slot_[0] + slot_[1]; }
-    // The strength: Both().Score() x 10,000, rounded to a whole number, with
-    // the interval's ends likewise.
+    // The strength: (2 wins + draws) x 10,000 / (2 battles), rounded half
+    // up in whole numbers, and the ends of Both().Score()'s interval times
+    // 10,000, rounded to the nearest (halves to even). All 0 before a battle.
     struct Strength {
         std::int32_t score = 0;
         std::int32_t low = 0;
@@ -214,7 +215,9 @@ struct Standing {
     std::uint64_t votesAgainst = 0;
     // votesFor / (votesFor + votesAgainst); 0 before any battle.
     double VoteShare() const;
-    std::size_t rank = 0;  // 1-based; equal points and equal share share a rank
+    // 1-based, as in "1, 2, 2, 4": names level on points and on share
+    // (compared exactly, as fractions) share a rank, listed in the order given.
+    std::size_t rank = 0;
 };
 
 // A round robin: for each pair a < b in the order given, k rounds of two

@@ -6,13 +6,14 @@
 namespace marovane::contest {
 namespace {
 
-// A stage that shows nothing and keeps nothing.
+// A stage that shows nothing and keeps nothing: the script builds no text for it.
 class NoStage final : public Stage {
 public:
     void SetJikkyou(const std::u16string&, std::int32_t) override {}
     void Wait(std::int32_t) override {}
     void SetShiji(const std::array<std::u16string, kPlayers>&) override {}
     void ShowBack() override {}
+    bool ShowsText() const override { return false; }
 };
 
 }  // namespace

@@ -90,7 +90,7 @@ std::int16_t ApplyFavor(int vote, std::int16_t favor) {
 }
 
 BattleScript::BattleScript(const GameData& data, RandomSource& random, Stage& stage)
-    : data_(data), random_(random), stage_(stage) {}
+    : data_(data), random_(random), stage_(stage), showsText_(stage.ShowsText()) {}
 
 void BattleScript::Start() {
     for (int i = 0; i < kPlayers; ++i) {
@@ -98,16 +98,21 @@ void BattleScript::Start() {
         state_.Bonus[i] = 0;
         state_.Favor[i] = 100;
     }
-    stage_.SetShiji({FormatShare(0.0f), FormatShare(0.0f)});
     state_.ShijiTotal = 0;
     state_.SkillSealed = 0;
     state_.SkillFired = {0, 0};
+    if (!showsText_) return;
+    stage_.SetShiji({FormatShare(0.0f), FormatShare(0.0f)});
     stage_.SetJikkyou(data_.PlayerName[0] + u" vs " + data_.PlayerName[1] + u"\r\n" + u"\r\n" + u"バトルスタート！！",
                       kOpeningMs);
 }
 
 void BattleScript::Battle() {
     for (int roundNo = 1; roundNo <= 3; ++roundNo) BattleRound(roundNo);
+    if (!showsText_) {
+        stage_.ShowBack();
+        return;
+    }
 
     // Final standing: both shares under one heading.
     std::u16string& text = state_.JikkyouText;
@@ -136,24 +141,27 @@ void BattleScript::Battle() {
 void BattleScript::BattleRound(int roundNo) {
     if (roundNo < 1 || roundNo > 3) return;  // there are three rounds only
     state_.RoundNo = static_cast<std::int16_t>(roundNo);
-    state_.RoundTitle = kRoundTitle[roundNo - 1];
-    state_.JikkyouText = state_.RoundTitle + u"\r\n";
-    stage_.SetJikkyou(state_.JikkyouText, kStepMs);
+    if (showsText_) {
+        state_.RoundTitle = kRoundTitle[roundNo - 1];
+        state_.JikkyouText = state_.RoundTitle + u"\r\n";
+        stage_.SetJikkyou(state_.JikkyouText, kStepMs);
+    }
     SkillCheck();
     CountVotes();
 }
 
 // Adds "<name>のスキル：<skill>が発動！" and the effect lines under what the box
 // already shows, and holds it.
-void BattleScript::Announce(int i, std::u16string_view effect) {
+void BattleScript::Announce(int i, std::initializer_list<std::u16string_view> effect) {
     ++state_.SkillFired[static_cast<std::size_t>(i)];
+    if (!showsText_) return;
     std::u16string& text = state_.JikkyouText;
     text += data_.PlayerName[i];
     text += u"のスキル：";
     text += SkillName[static_cast<std::size_t>(data_.Status[i].Skill)];
     text += u"が発動！";
     text += u"\r\n";
-    text += effect;
+    for (const std::u16string_view piece : effect) text += piece;
     stage_.SetJikkyou(text, kStepMs);
 }
 
@@ -169,7 +177,7 @@ void BattleScript::SkillCheck() {
     if (s.RoundNo == 1) {
         for (int i = 0; i < kPlayers; ++i) {
             if (Has(i, 9) && Draw(random_, 2) == 0) {
-                Announce(i, u"このバトルではスキルが発動しなくなった！\r\n");
+                Announce(i, {u"このバトルではスキルが発動しなくなった！\r\n"});
                 s.SkillSealed = 1;
                 break;
             }
@@ -182,28 +190,28 @@ void BattleScript::SkillCheck() {
     // The round's own skill: singing, dancing or charm.
     for (int i = 0; i < kPlayers; ++i) {
         if (Has(i, s.RoundNo + 3) && Draw(random_, 5) <= 1) {
-            Announce(i, name[i] + u"の能力が一時的にアップした！\r\n");
+            Announce(i, {name[i], u"の能力が一時的にアップした！\r\n"});
             s.Bonus[i] = 20;
         }
     }
     // Hidden talent, any round.
     for (int i = 0; i < kPlayers; ++i) {
         if (Has(i, 8) && Draw(random_, 5) <= 1) {
-            Announce(i, name[i] + u"の能力が一時的にアップした！\r\n");
+            Announce(i, {name[i], u"の能力が一時的にアップした！\r\n"});
             s.Bonus[i] = 10;
         }
     }
     // Own appeal wins the audience over for good.
     for (int i = 0; i < kPlayers; ++i) {
         if (Has(i, 1) && Draw(random_, 2) == 0) {
-            Announce(i, u"聴衆は" + name[i] + u"のアピールに共感を覚えた！\r\n");
+            Announce(i, {u"聴衆は", name[i], u"のアピールに共感を覚えた！\r\n"});
             s.Favor[i] = static_cast<std::int16_t>(s.Favor[i] + 10);
         }
     }
     // Self-deprecation: better this round, less liked from now on.
     for (int i = 0; i < kPlayers; ++i) {
         if (Has(i, 7) && Draw(random_, 3) == 0) {
-            Announce(i, u"能力は一時的に上がったが、聴衆は" + name[i] + u"の自虐に引いた！\r\n");
+            Announce(i, {u"能力は一時的に上がったが、聴衆は", name[i], u"の自虐に引いた！\r\n"});
             s.Bonus[i] = 15;
             s.Favor[i] = static_cast<std::int16_t>(s.Favor[i] - 10);
         }
@@ -212,7 +220,7 @@ void BattleScript::SkillCheck() {
     for (int i = 0; i < kPlayers; ++i) {
         if (Has(i, 3) && Draw(random_, 5) <= 1) {
             const int other = 1 - i;
-            Announce(i, name[other] + u"の能力が一時的にアップ！\r\n" + u"聴衆は" + name[i] + u"の行動を支持した！\r\n");
+            Announce(i, {name[other], u"の能力が一時的にアップ！\r\n", u"聴衆は", name[i], u"の行動を支持した！\r\n"});
             s.Favor[i] = static_cast<std::int16_t>(s.Favor[i] + 10);
             s.Bonus[other] = 15;
         }
@@ -221,13 +229,18 @@ void BattleScript::SkillCheck() {
     for (int i = 0; i < kPlayers; ++i) {
         if (Has(i, 2) && Draw(random_, 5) == 0) {
             const int other = 1 - i;
-            Announce(i, name[other] + u"へのディスは…\r\n");
-            if (Draw(random_, 5) <= 1) {
-                s.JikkyouText += u"成功！" + name[other] + u"の支持を下げた！\r\n";
+            Announce(i, {name[other], u"へのディスは…\r\n"});
+            const bool success = Draw(random_, 5) <= 1;
+            if (success) {
                 s.Favor[other] = static_cast<std::int16_t>(s.Favor[other] - 20);
             } else {
-                s.JikkyouText += u"失敗！" + name[i] + u"は自らの支持を下げた！\r\n";
                 s.Favor[i] = static_cast<std::int16_t>(s.Favor[i] - 20);
+            }
+            if (!showsText_) continue;
+            if (success) {
+                s.JikkyouText += u"成功！" + name[other] + u"の支持を下げた！\r\n";
+            } else {
+                s.JikkyouText += u"失敗！" + name[i] + u"は自らの支持を下げた！\r\n";
             }
             stage_.SetJikkyou(s.JikkyouText, kStepMs);
         }
@@ -239,7 +252,7 @@ void BattleScript::SkillCheck() {
 // is replaced by a draw of 1..9.
 void BattleScript::CountVotes() {
     BattleState& s = state_;
-    s.JikkyouText = s.RoundTitle + u"\r\n" + u"\r\n";
+    if (showsText_) s.JikkyouText = s.RoundTitle + u"\r\n" + u"\r\n";
     for (int i = 0; i < kPlayers; ++i) {
         const Status& status = data_.Status[i];
         const int loss = Draw(random_, status.Stability + 1);
@@ -248,15 +261,18 @@ void BattleScript::CountVotes() {
         if (vote < 9) vote = Draw(random_, 9) + 1;
         s.RoundVote[i] = static_cast<std::int16_t>(vote);
 
-        s.JikkyouText += data_.PlayerName[i];
-        s.JikkyouText += u'\u3000';
-        AppendNumber(s.JikkyouText, vote);
-        s.JikkyouText += u"票 獲得\r\n";
-        stage_.SetJikkyou(s.JikkyouText, kStepMs);
+        if (showsText_) {
+            s.JikkyouText += data_.PlayerName[i];
+            s.JikkyouText += u'\u3000';
+            AppendNumber(s.JikkyouText, vote);
+            s.JikkyouText += u"票 獲得\r\n";
+            stage_.SetJikkyou(s.JikkyouText, kStepMs);
+        }
 
         s.Shiji[i] = static_cast<std::int16_t>(s.Shiji[i] + vote);
         s.ShijiTotal = static_cast<std::int16_t>(s.ShijiTotal + vote);
     }
+    if (!showsText_) return;
     ShowShiji();
     stage_.Wait(kStepMs);
 }

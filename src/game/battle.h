@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ public:
     virtual void SetShiji(const std::array<std::u16string, kPlayers>& texts) = 0;
     // Makes the back button visible.
     virtual void ShowBack() = 0;
+    // False for a stage that shows nothing (contests of thousands of
+    // battles): the script then builds no text and calls only ShowBack, and
+    // the state's JikkyouText and RoundTitle stay empty. The draws, votes and
+    // winner are the same either way.
+    virtual bool ShowsText() const { return true; }
 };
 
 // One thing the script did to the stage, kept for playback.
@@ -93,7 +99,8 @@ public:
     int Winner() const;
 
 private:
-    void Announce(int player, std::u16string_view effect);
+    // The effect's text comes in pieces, joined only when text is shown.
+    void Announce(int player, std::initializer_list<std::u16string_view> effect);
     bool Has(int player, int skill) const;
     // Shiji(i) / ShijiTotal in single precision; 0 before any vote.
     float Share(int player) const;
@@ -101,6 +108,7 @@ private:
     const GameData& data_;
     RandomSource& random_;
     Stage& stage_;
+    bool showsText_;
     BattleState state_;
 };
 

@@ -81,7 +81,8 @@ TEST(OddsRun, HalfInEachSlotAndAnOddBattleToPlayer1) {
     EXPECT_EQ(run.AsPlayer2(), (Tally{0, 0, 3}));
     EXPECT_EQ(run.Both(), (Tally{4, 0, 3}));
 
-    OddsRun draws(u"A", u"draw", 4, 1, Recorded().Function());
+    Recorded drawn;
+    OddsRun draws(u"A", u"draw", 4, 1, drawn.Function());
     draws.Step(4);
     EXPECT_EQ(draws.Both(), (Tally{0, 4, 0}));
 }
@@ -122,7 +123,8 @@ TEST(StrengthRun, ScoreIsTenThousandTimesTheShareRoundedHalfUp) {
         std::int32_t score;
     };
     for (const Case c : {Case{2, 5000}, Case{3, 6667}, Case{5, 6000}, Case{40000, 5000}}) {
-        StrengthRun run(u"名前", c.battles, 1, Recorded().Function());
+        Recorded recorded;
+        StrengthRun run(u"名前", c.battles, 1, recorded.Function());
         run.Step(c.battles);
         const auto score = run.Score();
         EXPECT_EQ(score.score, c.score) << c.battles;
