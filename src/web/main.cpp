@@ -5,10 +5,12 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "app/module1.h"
+#include "contest/contest.h"
 #include "game/link.h"
 #include "game/random.h"
 #include "sound/music.h"
@@ -37,6 +39,11 @@ EM_JS(char*, js_fragment, (), {
 });
 // What was wrong with the link the page was opened with (a LinkProblem).
 EM_JS(void, js_link_problem, (int problem), { MarovanePage.linkProblem(problem); });
+// A league's link: the page's league view reads it and plays the league.
+EM_JS(void, js_open_league, (const char* fragment, int length), {
+    var text = new TextDecoder().decode(HEAPU8.slice(fragment, fragment + length));
+    if (typeof MarovaneContest !== "undefined") MarovaneContest.openLeague(text);
+});
 
 struct Game {
     std::unique_ptr<sound::Mci> mci = sound::CreateSystemMci();
@@ -49,6 +56,7 @@ struct Game {
     std::array<std::u16string, kPlayers> battleNames;
     std::optional<GameRandom::State> battleState;
     bool battleRunning = false;
+    bool resultShown = false;  // the result face, with the back button
 
     void PublishLink();
 };
@@ -89,7 +97,11 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
     auto& game = TheGame();
     if (game.random) return;  // started already
     char* fragment = marovane::web::js_fragment();
-    const marovane::Link link = marovane::ReadLink(fragment);
+    // A league's link names no battle: the sheet opens empty and the league
+    // view takes the link.
+    const bool league = marovane::contest::IsLeagueLink(fragment);
+    const marovane::Link link = league ? marovane::Link{} : marovane::ReadLink(fragment);
+    if (league) marovane::web::js_open_league(fragment, static_cast<int>(std::strlen(fragment)));
     std::free(fragment);
     if (link.state) {
         game.random = marovane::GameRandom::Restore(*link.state);
@@ -103,6 +115,7 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
     game.session = marovane::app::Open(game.platform, *game.mci, *game.random, marovane::app::kSplashMs, link.names);
     game.platform.Window()->onResult = [&game] {
         game.battleRunning = false;
+        game.resultShown = true;
         game.PublishLink();
     };
     game.busy = false;
@@ -125,9 +138,11 @@ EMSCRIPTEN_KEEPALIVE void web_click(int ctl, int index) {
         game.battleState = game.random->Save();
         game.battleRunning = true;
         game.PublishLink();
+        game.platform.Window()->BattleBegins();
         form.cmdStart_Click();
         break;
     case window::Ctl::cmdBack:
+        game.resultShown = false;
         form.cmdBack_Click();
         break;
     default:
@@ -135,6 +150,30 @@ EMSCRIPTEN_KEEPALIVE void web_click(int ctl, int index) {
     }
     game.busy = false;
     game.PublishLink();
+}
+
+// Sets a battle on the sheet from its link (a league's match): both names
+// entered and the chance as it stood at the battle's start, so バトル開始！
+// tells that very battle. From the result face the sheet goes back to the
+// setup first. Returns 0 when done; 1 while the game is busy (a battle being
+// told, the name box open); 2 for a link that replays no battle.
+EMSCRIPTEN_KEEPALIVE int web_open_battle(const char* fragment) {
+    auto& game = TheGame();
+    if (!game.session || game.busy || game.battleRunning) return 1;
+    const marovane::Link link = marovane::ReadLink(fragment != nullptr ? fragment : "");
+    const auto random = link.state ? marovane::GameRandom::Restore(*link.state) : std::nullopt;
+    if (!random || link.names[0].empty() || link.names[1].empty()) return 2;
+    game.busy = true;
+    window::Form1& form = game.session->Form();
+    if (game.resultShown) {
+        game.resultShown = false;
+        form.cmdBack_Click();
+    }
+    for (int i = 0; i < marovane::kPlayers; ++i) form.EnterName(i, link.names[static_cast<std::size_t>(i)]);
+    *game.random = *random;
+    game.busy = false;
+    game.PublishLink();
+    return 0;
 }
 
 // The hidden switch between the player headings; it answers in a battle too.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "window/layout.h"
+#include "window/narration.h"
 
 namespace marovane::web {
 namespace {
@@ -36,7 +37,16 @@ EM_JS(void, js_set_focus, (int ctl, int index), { MarovanePage.setFocus(ctl, ind
 EM_JS(void, js_announce, (const char16_t* text, int length), {
     MarovanePage.announce(String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length)));
 });
-EM_JS(void, js_show_main, (), { MarovanePage.showMain(); });
+EM_JS(void, js_show_main, (), {
+    MarovanePage.showMain();
+    if (typeof MarovaneContest !== "undefined") MarovaneContest.show();
+});
+// A performer's name, for the strength panel under the sheet.
+EM_JS(void, js_contest_name, (int index, const char16_t* text, int length), {
+    if (typeof MarovaneContest !== "undefined") {
+        MarovaneContest.setName(index, String.fromCharCode.apply(null, HEAPU16.subarray(text >> 1, (text >> 1) + length)));
+    }
+});
 // A start-up window: 0 the maker's splash, 1 the title with its credit line.
 EM_JS(void, js_show_start, (int which, const char16_t* title, int titleLength, int width, int height,
                             const char16_t* credit, int creditLength, int creditLeft, int creditTop,
@@ -61,6 +71,21 @@ EM_ASYNC_JS(char16_t*, js_ask_name, (const char16_t* prompt, int promptLength, c
     HEAPU16[(out >> 1) + answer.length] = 0;
     return out;
 });
+
+// A battle's hold, at the pace the player chose under the form (the page's
+// MarovanePace): the game's own, four times faster, or none at all.
+EM_ASYNC_JS(void, js_battle_hold, (int ms), {
+    if (typeof MarovanePace !== "undefined") {
+        await MarovanePace.hold(ms);
+    } else {
+        var end = performance.now() + ms;
+        while (performance.now() < end) {
+            await new Promise(function(resolve) { setTimeout(resolve, Math.ceil(end - performance.now())); });
+        }
+    }
+});
+// Is the choice 結果へ, straight to the result?
+EM_JS(int, js_skipping, (), { return typeof MarovanePace !== "undefined" && MarovanePace.skipping() ? 1 : 0; });
 
 int Int(std::size_t n) { return static_cast<int>(n); }
 
@@ -97,8 +122,14 @@ void WebWindow::SetCaption(const std::u16string& text) {
 }
 
 void WebWindow::SetText(window::ControlId label, const std::u16string& text) {
-    if (label.ctl == window::Ctl::lblPlayerName && label.index >= 0 && label.index < kPlayers) {
+    const bool player = label.index >= 0 && label.index < kPlayers;
+    if (label.ctl == window::Ctl::lblPlayerName && player) {
         names_[static_cast<std::size_t>(label.index)] = text;
+        js_contest_name(label.index, text.data(), Int(text.size()));
+    } else if (label.ctl == window::Ctl::lblShiji && player) {
+        rates_[static_cast<std::size_t>(label.index)] = text;
+    } else if (label.ctl == window::Ctl::lblJikkyou) {
+        box_ = text;
     }
     js_set_text(static_cast<int>(label.ctl), label.index, text.data(), Int(text.size()));
 }
@@ -109,7 +140,19 @@ void WebWindow::SetEnabled(window::ControlId button, bool enabled) {
 
 void WebWindow::SetVisible(window::ControlId button, bool visible) {
     js_set_visible(static_cast<int>(button.ctl), button.index, visible);
-    if (visible && button.ctl == window::Ctl::cmdBack && onResult) onResult();
+    if (visible && button.ctl == window::Ctl::cmdBack) {
+        if (battle_ && heldBack_) {
+            // The battle went straight to its result: what is new on the
+            // sheet is the final shares and the commentary box as it ends,
+            // read as a fresh sheet would be.
+            window::Narration fresh;
+            for (const std::u16string& text : {fresh.Rates(names_, rates_), fresh.Box(box_)}) {
+                if (!text.empty()) js_announce(text.data(), Int(text.size()));
+            }
+        }
+        battle_ = skipping_ = heldBack_ = false;
+        if (onResult) onResult();
+    }
 }
 
 void WebWindow::SetFocus(window::ControlId button) {
@@ -126,11 +169,30 @@ std::u16string WebWindow::AskName(std::u16string_view prompt, std::u16string_vie
 }
 
 void WebWindow::Announce(const std::u16string& text) {
+    // Skipped steps flash by unseen; the live region is spared them too.
+    if (skipping_) {
+        heldBack_ = true;
+        return;
+    }
     js_announce(text.data(), Int(text.size()));
 }
 
+void WebWindow::BattleBegins() {
+    battle_ = true;
+    heldBack_ = false;
+    skipping_ = js_skipping() != 0;
+}
+
 void WebWindow::Hold(std::int32_t ms) {
-    if (!ended_ && ms > 0) web::Hold(ms);
+    if (ended_ || ms <= 0) return;
+    if (!battle_) {
+        web::Hold(ms);
+        return;
+    }
+    // 結果へ, chosen before the battle or during this hold: the rest of the
+    // battle runs on at once, within this turn of the browser.
+    if (!skipping_ && js_skipping() == 0) js_battle_hold(ms);
+    if (js_skipping() != 0) skipping_ = true;
 }
 
 void WebPlatform::ShowStartWindow(app::StartWindow which, int ms) {

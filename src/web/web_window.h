@@ -34,10 +34,14 @@ public:
                            const std::u16string& preset) override;
     void Announce(const std::u16string& text) override;
     void Repaint() override {}  // the page draws as soon as the flow holds or returns
+    // The battle's holds go at the pace the page's player chose (早送り).
     void Hold(std::int32_t ms) override;
     // The page loops its tunes itself, so the music needs no check.
     void SetMusicCheck(bool) override {}
     void End() override { ended_ = true; }
+
+    // A battle is about to be told (at the pace chosen under the form).
+    void BattleBegins();
 
     // The names the sheet shows now.
     const std::array<std::u16string, kPlayers>& Names() const { return names_; }
@@ -46,7 +50,12 @@ public:
 
 private:
     std::array<std::u16string, kPlayers> names_;
+    std::array<std::u16string, kPlayers> rates_;  // the support-rate labels
+    std::u16string box_;                          // the commentary box
     bool ended_ = false;
+    bool battle_ = false;    // from the start button to the result
+    bool skipping_ = false;  // going straight to the result
+    bool heldBack_ = false;  // something was not read out while skipping
 };
 
 class WebPlatform final : public app::Platform {
