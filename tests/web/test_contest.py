@@ -96,8 +96,8 @@ class ContestTest(tp.BrowserTest):
         """Enters `name` for `player` through the sheet's name box."""
         from selenium.webdriver.common.keys import Keys
         b.click("cmdInputName(%d)" % player)
-        b.wait("return document.getElementById('name-dialog').open", 10, "the name box")
-        field = b.driver.switch_to.active_element
+        b.wait(tp.BOX_READY, 10, "the name box")
+        field = b.active_element()
         field.send_keys(Keys.CONTROL, "a")
         b.type_text(field, name)
         field.send_keys(Keys.ENTER)
