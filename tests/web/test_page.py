@@ -25,6 +25,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -533,8 +534,8 @@ class Browser:
     def click_switch(self):
         """A click on the hidden switch, well apart from any click before it:
         two in quick succession are a double click, which flips the rows once."""
-        from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.driver).pause(SWITCH_APART_S).move_to_element(self.control("Label1")).click().perform()
+        time.sleep(SWITCH_APART_S)
+        self.click("Label1")
 
     def copy_link(self):
         """Presses the share button; returns the status line and the address copied."""
