@@ -579,21 +579,11 @@ var MarovaneContest = (function () {
 
   function copyLeague() {
     if (!league) return;
-    var address = location.origin + location.pathname + "#" + league.result.link;
-    var field = $("league-link");
-    field.value = address;
-    var done = function () { setText($("league-status"), "リーグのリンクをコピーしました。"); };
-    var fallback = function () {
-      field.hidden = false;
-      field.focus();
-      field.select();
-      var copied = false;
-      try { copied = document.execCommand("copy"); } catch (e) { copied = false; }
-      if (copied) done();
-      else setText($("league-status"), "リンクを選択しました。コピーしてお使いください。");
-    };
-    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(address).then(done, fallback);
-    else fallback();
+    MarovanePage.copyAddress(location.origin + location.pathname + "#" + league.result.link, $("league-link"),
+                             function (copied) {
+                               setText($("league-status"), copied ? "リーグのリンクをコピーしました。"
+                                                                  : MarovanePage.SELECTED_TO_COPY);
+                             });
   }
 
   // --- a league's link -------------------------------------------------------------

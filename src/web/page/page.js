@@ -185,30 +185,37 @@ var MarovanePage = (function () {
       .then(function () { busy = null; });
   }
 
-  function copyLink() {
-    if (!link) return;
-    var address = location.origin + location.pathname + "#" + link;
-    var done = linkIsBattle ? "この対戦のリンクをコピーしました。" : "二人の名前のリンクをコピーしました。";
-    var field = $("link-text");
+  var SELECTED_TO_COPY = "リンクを選択しました。コピーしてお使いください。";
+
+  // Puts `address` on the clipboard and tells `report` whether it got there.
+  // Without the clipboard (an insecure address, a refusal) the address is
+  // shown selected in `field`, ready to copy by hand.
+  function copyAddress(address, field, report) {
     field.value = address;
     var fallback = function () {
-      // Without the clipboard (an insecure address, a refusal) the link is
-      // shown selected, ready to copy by hand.
       field.hidden = false;
       field.focus();
       field.select();
       var copied = false;
       try { copied = document.execCommand("copy"); } catch (e) { copied = false; }
-      setStatus(copied ? done : "リンクを選択しました。コピーしてお使いください。");
+      report(copied);
     };
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(address).then(function () {
         field.hidden = true;
-        setStatus(done);
+        report(true);
       }, fallback);
     } else {
       fallback();
     }
+  }
+
+  function copyLink() {
+    if (!link) return;
+    var done = linkIsBattle ? "この対戦のリンクをコピーしました。" : "二人の名前のリンクをコピーしました。";
+    copyAddress(location.origin + location.pathname + "#" + link, $("link-text"), function (copied) {
+      setStatus(copied ? done : SELECTED_TO_COPY);
+    });
   }
 
   // The name box being answered: resolves the game's question and closes it.
@@ -246,6 +253,8 @@ var MarovanePage = (function () {
 
   return {
     init: init,
+    copyAddress: copyAddress,
+    SELECTED_TO_COPY: SELECTED_TO_COPY,
 
     // One control of the score sheet, as the game's layout table designs it.
     addControl: function (c) {
