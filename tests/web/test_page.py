@@ -1450,10 +1450,11 @@ class Fit(BrowserTest):
                                                          [round(v, 2) for v in g["window"]]))
                 self.assertEqual(g["inner"], [width, height], "the viewport asked for")
                 self.assertEqual(g["ratio"], scale)
-                # Nothing to scroll, and no scrollbar's width taken.
-                self.assertEqual(g["client"], g["inner"], "a scrollbar takes room")
+                # Nothing to scroll sideways. The panels under the sheet may
+                # make the page scroll down, and a scrollbar may take its
+                # width: the form is fitted to the room left beside it.
+                self.assertEqual(g["client"][1], g["inner"][1], "a scrollbar takes room below")
                 self.assertLessEqual(g["scroll"][0], g["client"][0], "scrolls sideways")
-                self.assertLessEqual(g["scroll"][1], g["client"][1], "scrolls down")
                 view = [0, 0] + g["client"]
                 # The main window whole, borders too: inside the box that
                 # clips it and inside the viewport; every control inside the
@@ -1467,8 +1468,9 @@ class Fit(BrowserTest):
                 # The form as large as the room allows: it meets the
                 # viewport's sides (but for the margin) or its bottom.
                 across = g["window"][2] - g["window"][0]
-                self.assertTrue(across >= width - 12 or across >= 2 * 512 - 1 or g["bar"][3] >= height - 16,
-                                "the form is %.1f px across in a viewport %d px across" % (across, width))
+                room = g["client"][0]
+                self.assertTrue(across >= room - 12 or across >= 2 * 512 - 1 or g["bar"][3] >= height - 16,
+                                "the form is %.1f px across in a viewport %d px across" % (across, room))
                 b.close()
 
 
