@@ -241,6 +241,7 @@ class League(LeagueView):
         strengths = {n: self.expected_strength(n)[1] for n in LEAGUE_NAMES}
         want = expected_standings(expected, strengths)
         self.assertEqual(self.wait_league(b), want)
+        self.assertFalse(b.driver.find_element("id", "standings-pages").is_displayed(), "one page: no page buttons")
         self.assertEqual(len(expected["matches"]), 11 * 10 * 2)
         self.assertEqual(b.js("return window.__injected;"), None)
         self.assertEqual(b.js("return document.querySelectorAll('#contest img, #contest b').length;"), 0)
@@ -321,6 +322,39 @@ class League(LeagueView):
             self.assertEqual(self.wait_league(other), want)
             self.assertEqual(other.js("return document.getElementById('league-k').value;"), "2")
             self.assertEqual(other.js("return document.getElementById('league-problems').children.length;"), 0)
+
+
+    def test_standings_a_page_at_a_time(self):
+        """More names than a page of the standings: a hundred at a time, in
+        the order chosen, the page buttons saying where they are."""
+        tp.need_sim()
+        b = self.browser
+        b.open(self.address)
+        b.wait_main()
+        self.open_league(b)
+        text = "\n".join(["選手%03d" % n for n in range(150)])
+        self.paste(b, text)
+        b.driver.find_element("id", "league-start").click()
+        want = [r[:-1] for r in expected_standings(sim_league(text, 1))]
+        shown = lambda: [r[:-1] for r in b.js(READ_STANDINGS)]  # noqa: E731
+        where = lambda: b.js("return document.getElementById('standings-where').textContent;")  # noqa: E731
+        enabled = lambda: [b.driver.find_element("id", i).is_enabled()  # noqa: E731
+                           for i in ("standings-back", "standings-next")]
+        self.wait_league(b, strengths=False)
+        self.assertEqual(shown(), want[:100])
+        self.assertEqual((where(), enabled()), ("1–100 / 150人", [False, True]))
+        b.driver.find_element("id", "standings-next").click()
+        self.assertEqual(shown(), want[100:])
+        self.assertEqual((where(), enabled()), ("101–150 / 150人", [True, False]))
+        self.assertEqual(b.focused(), "standings-back", "the focus stays on the page buttons")
+        # A new order starts again from its first page.
+        b.driver.find_element("xpath", "//table[@id='standings']//th/button[normalize-space(.)='敗']").click()
+        by_losses = sorted(want, key=lambda r: (-int(r[4].replace(",", "")), int(r[0])))
+        self.assertNotEqual(by_losses, want)
+        self.assertEqual(shown(), by_losses[:100])
+        self.assertEqual((where(), enabled()), ("1–100 / 150人", [False, True]))
+        b.driver.find_element("id", "standings-next").click()
+        self.assertEqual(shown(), by_losses[100:])
 
 
 TOO_LONG = "名前が長すぎます（256文字まで）。"

@@ -9,7 +9,11 @@ var MarovaneContest = (function () {
   var BATTLES = 10000;      // of a strength test and of the odds
   var SEED = "1";           // the rules' default seed, as marovane-sim's
   var MATCH_PAGE = 100;     // matches listed at a time
-  var ROWS_PER_TASK = 50;   // standings rows built between two looks at the page's events
+  // Standings rows shown at a time. A browser lays a table out again whole
+  // when one cell changes (as each name's strength comes in), which for a
+  // thousand rows takes longer than a page may stay busy.
+  var STANDINGS_PAGE = 100;
+  var FILTER_PER_TASK = 250;  // names added to the matches' name chooser at a time
 
   var $ = function (id) { return document.getElementById(id); };
   var numbers = new Intl.NumberFormat("ja-JP");
@@ -189,7 +193,10 @@ var MarovaneContest = (function () {
     { key: "strength", label: "強さ", number: true }
   ];
 
-  var league = null;      // the league shown: { id, names, result, rows, strength, sort: {key, up} }
+  // The league shown: { id, names, result, order (its standings lines in the
+  // chosen order), offset (the first of them shown), rows (entry -> row shown),
+  // strength, sort: {key, up} }
+  var league = null;
   var running = 0;        // the id of the league being played
   var checkTimer = 0, checkId = 0;
   var matchView = { entry: -1, offset: 0 };
@@ -230,6 +237,11 @@ var MarovaneContest = (function () {
         el("div", { className: "table-scroll standings-scroll" }, [
           el("table", { id: "standings" }, [el("caption", {}, ["順位表"]), el("thead", {}, [el("tr", {}, heads)]),
                                             el("tbody")])]),
+        el("div", { id: "standings-pages", className: "match-pages", hidden: true }, [
+          el("button", { id: "standings-back", type: "button" }, ["前の" + STANDINGS_PAGE + "人"]),
+          el("span", { id: "standings-where" }),
+          el("button", { id: "standings-next", type: "button" }, ["次の" + STANDINGS_PAGE + "人"])
+        ]),
         el("h3", { id: "matches-title" }, ["対戦一覧"]),
         el("div", { className: "league-options" }, [
           el("label", { for: "match-filter" }, ["名前"]),
@@ -398,48 +410,21 @@ var MarovaneContest = (function () {
   function shown(m, began) {
     var result = m.result;
     // (began, answered, built: the page's clock at the start, the worker's
-    // answer and the last row of the table, for tools)
-    league = { id: m.id, names: m.names, result: result, rows: [], strength: {}, sort: { key: "rank", up: true },
+    // answer and the standings shown, for tools)
+    league = { id: m.id, names: m.names, result: result, order: [], offset: 0, rows: {}, strength: {},
+               sort: { key: "rank", up: true },
                began: began, answered: performance.now(), built: 0, worker: { ms: m.ms, memory: m.memory } };
-    var tbody = $("standings").querySelector("tbody");
-    tbody.textContent = "";
     $("league-result").hidden = false;
     $("league-link").hidden = true;
     setText($("league-status"), numbers.format(m.names.length) + "人、" +
             numbers.format(m.names.length * (m.names.length - 1) * result.k) + "戦が終わりました。");
     markSorted();
-    // The rows in slices, so the page answers clicks however long the table.
-    var lines = result.standings, at = 0, rows = league.rows, mine = league;
-    (function more() {
-      if (league !== mine) return;
-      var part = document.createDocumentFragment();
-      for (var end = Math.min(lines.length, at + ROWS_PER_TASK); at < end; ++at) {
-        var line = lines[at], name = m.names[line.entry];
-        var row = el("tr", {}, [
-          el("td", { className: "number" }, [String(line.rank)]),
-          el("th", { scope: "row", className: "name" }, [name]),
-          el("td", { className: "number" }, [numbers.format(line.wins)]),
-          el("td", { className: "number" }, [numbers.format(line.draws)]),
-          el("td", { className: "number" }, [numbers.format(line.losses)]),
-          el("td", { className: "number" }, [numbers.format(line.points)]),
-          el("td", { className: "number" }, [pct(line.voteShare)]),
-          el("td", { className: "number" }, [mine.strength[line.entry] ?
-                                              numbers.format(mine.strength[line.entry].strength) : "…"])
-        ]);
-        row.line = line;
-        rows[line.entry] = row;
-        part.appendChild(row);
-      }
-      tbody.appendChild(part);
-      if (at < lines.length) {
-        setTimeout(more, 0);
-      } else {
-        mine.built = performance.now();
-        if (mine.sort.key !== "rank" || !mine.sort.up) sortBy(mine.sort.key, mine.sort.up);
-      }
-    })();
-    // The name chooser of the matches (up to 1,000 choices) on a task of its own.
-    setTimeout(function () { if (league === mine) fillFilter(m.names); }, 0);
+    var lines = result.standings, mine = league;
+    league.order = lines.slice();
+    league.offset = 0;
+    showStandings(false);
+    mine.built = performance.now();
+    setTimeout(function () { fillFilter(m.names, mine); }, 0);
     matchView = { entry: -1, offset: 0 };
     showMatches();
     // Each name's strength, from the top of the table down; those already
@@ -447,7 +432,7 @@ var MarovaneContest = (function () {
     var known = function (entry, result) {
       mine.strength[entry] = result;
       strengths[m.names[entry]] = result;
-      var row = rows[entry];
+      var row = mine.rows[entry];
       if (row) row.lastChild.textContent = numbers.format(result.strength);
     };
     var unknown = lines.map(function (l) { return l.entry; }).filter(function (entry) {
@@ -467,30 +452,76 @@ var MarovaneContest = (function () {
     MarovanePage.announce("リーグ戦が終わりました。" + top.join("、") + "。");
   }
 
-  function value(row, key) {
-    if (key === "name") return league.names[row.line.entry];
+  function value(line, key) {
+    if (key === "name") return league.names[line.entry];
     if (key === "strength") {
-      var s = league.strength[row.line.entry];
+      var s = league.strength[line.entry];
       return s ? s.strength : -1;
     }
-    return row.line[key];
+    return line[key];
   }
 
   function sortBy(key, up) {
     league.sort = { key: key, up: up };
     markSorted();
-    if (!league.built) return;  // sorted once every row is there
-    var rows = league.rows.slice();
     var collator = new Intl.Collator("ja");
-    rows.sort(function (a, b) {
-      var x = value(a, key), y = value(b, key);
-      var order = key === "name" ? collator.compare(x, y) : x - y;
+    var keyed = league.order.map(function (line) { return { line: line, value: value(line, key) }; });
+    keyed.sort(function (a, b) {
+      var order = key === "name" ? collator.compare(a.value, b.value) : a.value - b.value;
       if (!up) order = -order;
       return order || a.line.rank - b.line.rank || a.line.entry - b.line.entry;
     });
-    var part = document.createDocumentFragment();
-    rows.forEach(function (row) { part.appendChild(row); });
-    $("standings").querySelector("tbody").appendChild(part);
+    league.order = keyed.map(function (k) { return k.line; });
+    league.offset = 0;
+    showStandings(true);
+  }
+
+  // The page of the standings at league.offset, in the chosen order; `top`
+  // scrolls its box back to the first row (a new table starts there anyway,
+  // and scrolling would make the browser lay the page out at once).
+  function showStandings(top) {
+    var mine = league, part = document.createDocumentFragment();
+    mine.rows = {};
+    mine.order.slice(mine.offset, mine.offset + STANDINGS_PAGE).forEach(function (line) {
+      var strength = mine.strength[line.entry];
+      var row = el("tr", {}, [
+        el("td", { className: "number" }, [String(line.rank)]),
+        el("th", { scope: "row", className: "name" }, [mine.names[line.entry]]),
+        el("td", { className: "number" }, [numbers.format(line.wins)]),
+        el("td", { className: "number" }, [numbers.format(line.draws)]),
+        el("td", { className: "number" }, [numbers.format(line.losses)]),
+        el("td", { className: "number" }, [numbers.format(line.points)]),
+        el("td", { className: "number" }, [pct(line.voteShare)]),
+        el("td", { className: "number" }, [strength ? numbers.format(strength.strength) : "…"])
+      ]);
+      mine.rows[line.entry] = row;
+      part.appendChild(row);
+    });
+    var tbody = $("standings").querySelector("tbody");
+    tbody.textContent = "";
+    tbody.appendChild(part);
+    if (top) $("standings").parentNode.scrollTop = 0;
+    var total = mine.order.length, first = mine.offset;
+    $("standings-pages").hidden = total <= STANDINGS_PAGE;
+    setText($("standings-where"), numbers.format(first + 1) + "–" +
+            numbers.format(Math.min(total, first + STANDINGS_PAGE)) + " / " + numbers.format(total) + "人");
+    pageButtons($("standings-back"), $("standings-next"), first > 0, first + STANDINGS_PAGE < total);
+  }
+
+  // Enables a pair of page buttons; the one pressed, when it can go no
+  // further, hands the focus to the other.
+  function pageButtons(back, next, canBack, canNext) {
+    var focused = document.activeElement;
+    back.disabled = !canBack;
+    next.disabled = !canNext;
+    if (focused === back && !canBack && canNext) next.focus();
+    if (focused === next && !canNext && canBack) back.focus();
+  }
+
+  function standingsPage(step) {
+    if (!league) return;
+    league.offset = Math.max(0, league.offset + step * STANDINGS_PAGE);
+    showStandings(true);
   }
 
   function markSorted() {
@@ -512,14 +543,22 @@ var MarovaneContest = (function () {
 
   // --- the matches ----------------------------------------------------------------
 
-  function fillFilter(list) {
-    var select = $("match-filter");
+  // The name chooser of the matches, a few hundred choices a task, so that
+  // a league of 1,000 names does not hold the page.
+  function fillFilter(list, mine) {
+    var select = $("match-filter"), at = 0;
     select.textContent = "";
-    var part = document.createDocumentFragment();
-    part.appendChild(el("option", { value: "-1" }, ["全員の対戦"]));
-    list.forEach(function (name, entry) { part.appendChild(el("option", { value: String(entry) }, [name])); });
-    select.appendChild(part);
+    select.appendChild(el("option", { value: "-1" }, ["全員の対戦"]));
     select.value = "-1";
+    (function more() {
+      if (league !== mine) return;
+      var part = document.createDocumentFragment();
+      for (var end = Math.min(list.length, at + FILTER_PER_TASK); at < end; ++at) {
+        part.appendChild(el("option", { value: String(at) }, [list[at]]));
+      }
+      select.appendChild(part);
+      if (at < list.length) setTimeout(more, 0);
+    })();
   }
 
   function showMatches() {
@@ -548,8 +587,7 @@ var MarovaneContest = (function () {
       var total = m.result.total, first = matchView.offset;
       setText($("matches-where"), total ? numbers.format(first + 1) + "–" +
               numbers.format(first + m.result.rows.length) + " / " + numbers.format(total) + "戦" : "対戦なし");
-      $("matches-back").disabled = first === 0;
-      $("matches-next").disabled = first + MATCH_PAGE >= total;
+      pageButtons($("matches-back"), $("matches-next"), first > 0, first + MATCH_PAGE < total);
     });
   }
 
@@ -625,6 +663,8 @@ var MarovaneContest = (function () {
       matchView = { entry: Number($("match-filter").value), offset: 0 };
       showMatches();
     });
+    $("standings-back").addEventListener("click", function () { standingsPage(-1); });
+    $("standings-next").addEventListener("click", function () { standingsPage(1); });
     $("matches-back").addEventListener("click", function () { page(-1); });
     $("matches-next").addEventListener("click", function () { page(1); });
     $("matches").addEventListener("click", openMatch);
