@@ -134,7 +134,9 @@ RECORDER = r"""
       if (control && touched.indexOf(control) < 0) touched.push(control);
     });
     if (touched.indexOf("windows") >= 0) {
-      log.windows.push({ t: t, frmInit: visible("frmInit"), frmTitle: visible("frmTitle"), fit: visible("fit") });
+      var splash = document.getElementById("frmInit");
+      log.windows.push({ t: t, frmInit: visible("frmInit"), frmTitle: visible("frmTitle"), fit: visible("fit"),
+                         splashSize: visible("frmInit") ? [splash.offsetWidth, splash.offsetHeight] : null });
     }
     touched.forEach(function (c) {
       if (c === "windows") return;
@@ -913,6 +915,10 @@ class StartUp(BrowserTest):
             if up and (not order or order[-1][0] != up[0]):
                 order.append((up[0], snapshot["t"]))
         self.assertEqual([w for w, _ in order], ["frmInit", "frmTitle", "fit"])
+        # The page shows the splash before the game's module is ready; the
+        # game taking it over neither moves nor resizes it.
+        self.assertEqual({tuple(s["splashSize"]) for s in windows if s["frmInit"]}, {(97, 129)})
+        self.assertLess(order[0][1], steps[0]["t"], "the splash shows before the game starts")
         for (window, shown), (_, gone) in zip(order, order[1:]):
             # The observer hears of a change at the end of the game's turn.
             self.assertGreater(gone - shown, START_MS - 100, "%s was up %.1f ms" % (window, gone - shown))
