@@ -14,6 +14,8 @@ GROUP is one of:
            left): its card, with no QR code for a link too long; then such
            names, wide names and markup drawn on the card, each kept to its
            place and cut with an ellipsis, nothing run or inserted
+  league   a league's card: its top five places in the standings' order,
+           long names cut, its QR code the league's link, saved on a desktop
   preview  the link-preview tags: absolute addresses with a site address,
            none without, unusable addresses refused; the built page's tags
            and picture
@@ -190,6 +192,15 @@ def whole_characters(text):
 
 
 class Card(BrowserTest):
+    def downloads(self, folder, count, timeout=20):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            done = sorted(f for f in os.listdir(folder) if not f.endswith(".crdownload"))
+            if len(done) >= count:
+                return done
+            time.sleep(0.1)
+        raise AssertionError("%d downloads after %ss, not %d" % (len(os.listdir(folder)), timeout, count))
+
     def page_state(self, b):
         return b.js("var s = document.getElementById('status').textContent;"
                     " var save = document.getElementById('share-card');"
@@ -249,15 +260,6 @@ class CardOfABattle(Card):
         self.assertFalse(panel.is_displayed())
         self.assertEqual(toggle.get_attribute("aria-expanded"), "false")
         return read_qr(png)
-
-    def downloads(self, folder, count, timeout=20):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            done = sorted(f for f in os.listdir(folder) if not f.endswith(".crdownload"))
-            if len(done) >= count:
-                return done
-            time.sleep(0.1)
-        raise AssertionError("%d downloads after %ss, not %d" % (len(os.listdir(folder)), timeout, count))
 
     def test_card_of_a_battle(self):
         test_page.need_sim()
@@ -541,9 +543,73 @@ class Previews(unittest.TestCase):
             self.assertEqual(png_size(f.read()), PREVIEW_SIZE)
 
 
+# --- a league's card ------------------------------------------------------------------------------
+
+
+class CardOfALeague(Card):
+    def test_card_of_a_league(self):
+        """After a league, its top five as a card: the standings' order, long
+        names cut, markup drawn as text, and the league's link as its QR
+        code, saved on a desktop."""
+        from selenium.webdriver.common.by import By
+        test_page.need_sim()
+        need_zbar()
+        b = self.browser
+        b.open(self.address)
+        b.wait_main()
+        names = ["まろばね", "名前" * 40, MARKUP[0], "ABCD", "はなこ", "😀スマイル", "Taro"]
+        b.js("var t = document.getElementById('league-toggle');"
+             " if (t.getAttribute('aria-expanded') !== 'true') t.click();"
+             " var box = document.getElementById('league-names'); box.value = arguments[0];"
+             " box.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', bubbles: true }));"
+             " document.getElementById('league-k').value = '2';", "\n".join(names))
+        b.driver.find_element(By.ID, "league-start").click()
+        b.wait("var l = MarovaneContest.league(); return !MarovaneContest.running() && l && l.built && l.card",
+               60, "the standings")
+        with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt") as f:
+            f.write("\n".join(names))
+            f.flush()
+            expected = json.loads(test_page.run_sim("league", "--file", f.name, "-k", "2", "--json"))
+        link = self.address + "#" + expected["link"]
+
+        data = b.js("return MarovaneContest.league().cardData;")
+        made = b.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1];"
+            " MarovaneCard.drawLeague(arguments[0]).then(done, function (e) { done({ error: String(e) }); });", data)
+        self.assertNotIn("error", made)
+        layout = {p["slot"]: p for p in made["layout"]}
+        self.assertEqual(self.check_fits(layout, "heading", "リーグ戦 7人・各組2回"), "リーグ戦 7人・各組2回")
+        for k, line in enumerate(expected["standings"][:5]):
+            self.assertEqual(layout["rank%d" % k]["drawn"], "%d位" % line["rank"])
+            self.check_fits(layout, "name%d" % k, line["name"])
+            self.assertEqual(layout["points%d" % k]["drawn"], format(line["points"], ","))
+        self.assertNotIn("name5", layout)
+        self.check_fits(layout, "verdict", "1位 " + expected["standings"][0]["name"])
+        self.assertEqual(layout["version"]["drawn"], "ルール v1")
+
+        # 順位表を画像で保存 on a desktop: the card downloads, its QR code the league's link.
+        folder = tempfile.mkdtemp(prefix="marovane-downloads-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        b.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        button = b.driver.find_element(By.ID, "league-card")
+        self.assertTrue(button.is_displayed())
+        self.assertEqual(button.text, "順位表を画像で保存")
+        button.click()
+        saved = self.downloads(folder, 1)
+        self.assertEqual(saved, ["marovane-league.png"])
+        with open(os.path.join(folder, saved[0]), "rb") as f:
+            png = f.read()
+        keep("league.png", png)
+        self.assertEqual(png_size(png), CARD_SIZE)
+        self.assertEqual(read_qr(png), [link])
+        self.assertEqual(b.js("return document.getElementById('league-status').textContent;"),
+                         "順位表の画像を保存しました。")
+        self.assertIsNone(b.js("return window.__injected;"))
+
+
 # --- the command line -----------------------------------------------------------------------------
 
-GROUPS = {"battle": CardOfABattle, "names": StrangeNames, "preview": Previews}
+GROUPS = {"battle": CardOfABattle, "names": StrangeNames, "league": CardOfALeague, "preview": Previews}
 
 
 def main():

@@ -237,14 +237,12 @@ var MarovaneCard = (function () {
     });
   }
 
-  // The card of a battle's end `r`: resolves with the canvas and where each
-  // text went ({slot, text, drawn, width, room, box}) and whether the QR
-  // code is on it.
-  function draw(r) {
+  // A canvas of the card's size once the faces of `texts` and the art are
+  // loaded: paint(ctx, painter, title art, icon) draws on it and says whether
+  // the QR code is there; resolves with that, the canvas and where each text
+  // went ({slot, text, drawn, width, room, box}).
+  function canvasFor(texts, paint) {
     var stack = face();
-    var texts = [r.verdict, r.shareCaption].concat(r.captions, r.players.map(function (p) {
-      return p.name + p.heading + p.rows.join("") + p.share;
-    })).join("");
     var fonts = document.fonts && document.fonts.load
       ? Promise.all([document.fonts.load("32px " + stack, texts), document.fonts.load("bold 32px " + stack, texts)])
           .catch(function () { return null; })
@@ -254,29 +252,86 @@ var MarovaneCard = (function () {
       canvas.width = WIDTH;
       canvas.height = HEIGHT;
       var ctx = canvas.getContext("2d");
-      var paint = new Painter(ctx, stack);
+      var painter = new Painter(ctx, stack);
+      var made = paint(ctx, painter, loaded[1], loaded[2]);
+      made.canvas = canvas;
+      made.layout = painter.layout;
+      return made;
+    });
+  }
 
-      // The night stage with two spotlights and the stage's edge.
-      ctx.fillStyle = NIGHT;
-      ctx.fillRect(0, 0, WIDTH, HEIGHT);
-      polygon(ctx, [60, 0, 0, HEIGHT, 470, HEIGHT], NAVY);
-      polygon(ctx, [1140, 0, 730, HEIGHT, 1200, HEIGHT], NAVY);
-      polygon(ctx, [60, 0, 120, HEIGHT, 330, HEIGHT], SPOT);
-      polygon(ctx, [1140, 0, 870, HEIGHT, 1080, HEIGHT], SPOT);
-      ctx.fillStyle = MAGENTA;
-      ctx.fillRect(0, HEIGHT - 14, WIDTH, 4);
-      ctx.fillStyle = PURPLE;
-      ctx.fillRect(0, HEIGHT - 10, WIDTH, 10);
+  // The night stage with two spotlights and the stage's edge, and the title
+  // logo as the game's start-up shows it.
+  function stage(ctx, paint, title) {
+    ctx.fillStyle = NIGHT;
+    ctx.fillRect(0, 0, WIDTH, HEIGHT);
+    polygon(ctx, [60, 0, 0, HEIGHT, 470, HEIGHT], NAVY);
+    polygon(ctx, [1140, 0, 730, HEIGHT, 1200, HEIGHT], NAVY);
+    polygon(ctx, [60, 0, 120, HEIGHT, 330, HEIGHT], SPOT);
+    polygon(ctx, [1140, 0, 870, HEIGHT, 1080, HEIGHT], SPOT);
+    ctx.fillStyle = MAGENTA;
+    ctx.fillRect(0, HEIGHT - 14, WIDTH, 4);
+    ctx.fillStyle = PURPLE;
+    ctx.fillRect(0, HEIGHT - 10, WIDTH, 10);
 
-      // The title logo as the game's start-up shows it, pixels kept sharp.
-      ctx.imageSmoothingEnabled = false;
-      if (loaded[1]) {
-        ctx.fillStyle = "#f0f0f0";
-        ctx.fillRect(36, 24, 328, 136);
-        ctx.drawImage(loaded[1], 40, 28, 320, 128);
-      } else {
-        paint.text("title", "Marovane", { x: 36, y: 24, w: 328, h: 136 }, { size: 64, bold: true, colour: GOLD });
-      }
+    // The title logo, pixels kept sharp.
+    ctx.imageSmoothingEnabled = false;
+    if (title) {
+      ctx.fillStyle = "#f0f0f0";
+      ctx.fillRect(36, 24, 328, 136);
+      ctx.drawImage(title, 40, 28, 320, 128);
+    } else {
+      paint.text("title", "Marovane", { x: 36, y: 24, w: 328, h: 136 }, { size: 64, bold: true, colour: GOLD });
+    }
+  }
+
+  // The score sheet's window: grey, with a bar along its top.
+  function sheetWindow(ctx, sheet) {
+    ctx.fillStyle = "#707070";
+    ctx.fillRect(sheet.x - 1, sheet.y - 1, sheet.w + 2, sheet.h + 2);
+    ctx.fillStyle = SHEET;
+    ctx.fillRect(sheet.x, sheet.y, sheet.w, sheet.h);
+    ctx.fillStyle = BAR;
+    ctx.fillRect(sheet.x, sheet.y, sheet.w, 34);
+    ctx.fillStyle = "#b0b8c0";
+    ctx.fillRect(sheet.x, sheet.y + 34, sheet.w, 1);
+  }
+
+  // A link as a QR code at the card's right, with what opening it does
+  // (`notes`, two lines) and the rules version in small print, and the
+  // game's icon below; the width of a module, 0 where the link is too long.
+  function qrBlock(ctx, paint, link, notes, version, icon) {
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(QR_BOX.x - 4, QR_BOX.y - 4, QR_BOX.w + 8, QR_BOX.h + 8);
+    var qr = encode(link);
+    var module = qr ? drawQr(ctx, qr, QR_BOX.x, QR_BOX.y, QR_BOX.w, QR_MIN_MODULE) : 0;
+    var small = { size: 19, colour: "#fff", pad: 0 };
+    if (module) {
+      paint.text("qr-note1", notes[0], { x: 840, y: 352, w: 336, h: 28 }, small);
+      paint.text("qr-note2", notes[1], { x: 840, y: 380, w: 336, h: 28 }, small);
+    } else {
+      paint.text("qr-none1", "リンクが長すぎて", { x: QR_BOX.x, y: QR_BOX.y + 120, w: QR_BOX.w, h: 36 },
+                 { size: 22, colour: "#444" });
+      paint.text("qr-none2", "QRコードにできません", { x: QR_BOX.x, y: QR_BOX.y + 156, w: QR_BOX.w, h: 36 },
+                 { size: 22, colour: "#444" });
+    }
+    paint.text("version", version ? "ルール v" + version : "", { x: 840, y: 412, w: 336, h: 24 },
+               { size: 15, colour: PALE, pad: 0 });
+    if (icon) {
+      ctx.imageSmoothingEnabled = true;
+      ctx.imageSmoothingQuality = "high";
+      ctx.drawImage(icon, 960, 460, 112, 112);
+    }
+    return { qr: !!module, qrModules: qr ? qr.getModuleCount() : 0 };
+  }
+
+  // The card of a battle's end `r`.
+  function draw(r) {
+    var texts = [r.verdict, r.shareCaption].concat(r.captions, r.players.map(function (p) {
+      return p.name + p.heading + p.rows.join("") + p.share;
+    })).join("");
+    return canvasFor(texts, function (ctx, paint, title, icon) {
+      stage(ctx, paint, title);
 
       // The battle's opening line, as the commentary box starts it.
       paint.text("versus", [[r.players[0].name, true], [" vs ", false], [r.players[1].name, true]],
@@ -285,14 +340,7 @@ var MarovaneCard = (function () {
       // The score sheet: both columns with the row captions between them,
       // in the window's grey.
       var sheet = { x: 36, y: 176, w: 792, h: 372 };
-      ctx.fillStyle = "#707070";
-      ctx.fillRect(sheet.x - 1, sheet.y - 1, sheet.w + 2, sheet.h + 2);
-      ctx.fillStyle = SHEET;
-      ctx.fillRect(sheet.x, sheet.y, sheet.w, sheet.h);
-      ctx.fillStyle = BAR;
-      ctx.fillRect(sheet.x, sheet.y, sheet.w, 34);
-      ctx.fillStyle = "#b0b8c0";
-      ctx.fillRect(sheet.x, sheet.y + 34, sheet.w, 1);
+      sheetWindow(ctx, sheet);
       var columns = [{ x: 48, w: 284 }, { x: 340, w: 184 }, { x: 532, w: 284 }];
       [0, 1].forEach(function (p) {
         var c = columns[p * 2];
@@ -327,30 +375,43 @@ var MarovaneCard = (function () {
       paint.text("verdict", verdict, { x: 36, y: 556, w: 792, h: 56 },
                  { size: 42, bold: true, colour: GOLD, outline: 8, outlineColour: "#3a1450" });
 
-      // The battle's link as a QR code, with what it does and its rules
-      // version in small print.
-      ctx.fillStyle = "#fff";
-      ctx.fillRect(QR_BOX.x - 4, QR_BOX.y - 4, QR_BOX.w + 8, QR_BOX.h + 8);
-      var qr = encode(r.link);
-      var module = qr ? drawQr(ctx, qr, QR_BOX.x, QR_BOX.y, QR_BOX.w, QR_MIN_MODULE) : 0;
-      var small = { size: 19, colour: "#fff", pad: 0 };
-      if (module) {
-        paint.text("qr-note1", "カメラで読み取ると", { x: 840, y: 352, w: 336, h: 28 }, small);
-        paint.text("qr-note2", "この対戦をそのまま再生できます", { x: 840, y: 380, w: 336, h: 28 }, small);
-      } else {
-        paint.text("qr-none1", "リンクが長すぎて", { x: QR_BOX.x, y: QR_BOX.y + 120, w: QR_BOX.w, h: 36 },
-                   { size: 22, colour: "#444" });
-        paint.text("qr-none2", "QRコードにできません", { x: QR_BOX.x, y: QR_BOX.y + 156, w: QR_BOX.w, h: 36 },
-                   { size: 22, colour: "#444" });
+      // The battle's link as a QR code.
+      return qrBlock(ctx, paint, r.link, ["カメラで読み取ると", "この対戦をそのまま再生できます"], r.version, icon);
+    });
+  }
+
+  // A league's card: its top places as the standings show them, and the
+  // league's link as a QR code. `r`: { heading, lines: [{ rank, name,
+  // points, share }] (the top places, in order), link, version, shareText }.
+  function drawLeague(r) {
+    var texts = [r.heading, "順位名前勝ち点得票率位"].concat(r.lines.map(function (l) {
+      return l.rank + l.name + l.points + l.share;
+    })).join("");
+    return canvasFor(texts, function (ctx, paint, title, icon) {
+      stage(ctx, paint, title);
+      paint.text("heading", r.heading, { x: 384, y: 48, w: 440, h: 88 },
+                 { size: 34, bold: true, colour: "#fff", outline: 6 });
+      var sheet = { x: 36, y: 176, w: 792, h: 372 };
+      sheetWindow(ctx, sheet);
+      var columns = [{ x: 48, w: 96, title: "順位", key: "rank" }, { x: 152, w: 380, title: "名前", key: "name" },
+                     { x: 540, w: 132, title: "勝ち点", key: "points" }, { x: 680, w: 136, title: "得票率", key: "share" }];
+      columns.forEach(function (c) {
+        paint.text("column-" + c.key, c.title, { x: c.x, y: sheet.y, w: c.w, h: 34 },
+                   { size: 20, bold: true, align: "left", pad: 4 });
+      });
+      r.lines.forEach(function (line, k) {
+        columns.forEach(function (c) {
+          var box = { x: c.x, y: 220 + k * 64, w: c.w, h: 56 };
+          sheetLabel(ctx, box);
+          paint.text(c.key + k, c.key === "rank" ? line.rank + "位" : String(line[c.key]), box,
+                     { size: k === 0 ? 32 : 28, bold: k === 0 });
+        });
+      });
+      if (r.lines.length) {
+        paint.text("verdict", [["1位 ", false], [r.lines[0].name, true]], { x: 36, y: 556, w: 792, h: 56 },
+                   { size: 42, bold: true, colour: GOLD, outline: 8, outlineColour: "#3a1450" });
       }
-      paint.text("version", r.version ? "ルール v" + r.version : "", { x: 840, y: 412, w: 336, h: 24 },
-                 { size: 15, colour: PALE, pad: 0 });
-      if (loaded[2]) {
-        ctx.imageSmoothingEnabled = true;
-        ctx.imageSmoothingQuality = "high";
-        ctx.drawImage(loaded[2], 960, 460, 112, 112);
-      }
-      return { canvas: canvas, layout: paint.layout, qr: !!module, qrModules: qr ? qr.getModuleCount() : 0 };
+      return qrBlock(ctx, paint, r.link, ["カメラで読み取ると", "このリーグ戦をそのまま見られます"], r.version, icon);
     });
   }
 
@@ -389,40 +450,68 @@ var MarovaneCard = (function () {
 
   // Without a share sheet that takes files: the card is saved and the link
   // copied, or, where the clipboard refuses, shown ready to copy by hand.
-  function saveAndCopy(blob, r) {
-    download(blob, fileName(r));
-    return copy(r.link).then(function () {
-      setStatus("結果カードを保存し、この対戦のリンクをコピーしました。");
-    }, function () {
-      var copyLink = $("copy-link");
-      if (copyLink && !copyLink.disabled) copyLink.click();
-      else setStatus("結果カードを保存しました。");
+  function saveAndCopy(blob, what) {
+    download(blob, what.file);
+    return copy(what.link).then(function () { what.report(what.savedAndCopied); }, what.notCopied);
+  }
+
+  // Shares a card (`made`, a promise of its PNG) through a phone's share
+  // sheet with its text and link, or saves it. `what`: { file, text, link,
+  // report(message), saved, savedAndCopied, failed, notCopied() }.
+  function shareCard(made, what) {
+    var onPhone = phone();
+    // The share sheet must open while the tap still counts: the card was
+    // made beforehand, so nothing is awaited before it here.
+    var sharing = function (blob) {
+      var file = typeof File === "function" ? new File([blob], what.file, { type: "image/png" }) : null;
+      var data = { files: file ? [file] : [], title: "Marovane", text: what.text, url: what.link };
+      if (onPhone && file && navigator.share && navigator.canShare && navigator.canShare(data)) {
+        return navigator.share(data).then(function () { what.report(""); }, function (error) {
+          if (error && error.name === "AbortError") return;  // the player closed the sheet
+          return saveAndCopy(blob, what);
+        });
+      }
+      if (onPhone) return saveAndCopy(blob, what);
+      download(blob, what.file);
+      what.report(what.saved);
+    };
+    return made.then(sharing, function (error) {
+      console.error(error);
+      what.report(what.failed);
     });
   }
 
   function share() {
     if (!card || !result) return Promise.resolve();
     var r = result;
-    var onPhone = phone();
-    // The share sheet must open while the tap still counts: the card was
-    // made when the battle ended, so nothing is awaited before it here.
-    var sharing = function (blob) {
-      var file = typeof File === "function" ? new File([blob], fileName(r), { type: "image/png" }) : null;
-      var data = { files: file ? [file] : [], title: "Marovane", text: shareText(r), url: r.link };
-      if (onPhone && file && navigator.share && navigator.canShare && navigator.canShare(data)) {
-        return navigator.share(data).then(function () { setStatus(""); }, function (error) {
-          if (error && error.name === "AbortError") return;  // the player closed the sheet
-          return saveAndCopy(blob, r);
+    return shareCard(card, {
+      file: fileName(r), text: shareText(r), link: r.link, report: setStatus,
+      saved: "結果カードを保存しました。", savedAndCopied: "結果カードを保存し、この対戦のリンクをコピーしました。",
+      failed: "結果カードを作れませんでした。",
+      notCopied: function () {
+        var copyLink = $("copy-link");
+        if (copyLink && !copyLink.disabled) copyLink.click();
+        else setStatus("結果カードを保存しました。");
+      }
+    });
+  }
+
+  // A league's card, made once its standings are in (see drawLeague), and
+  // shared or saved as the battle's is: `report` says how it went,
+  // `notCopied` shows the link to copy by hand.
+  function leagueCard(r) {
+    var made = drawLeague(r).then(function (m) { return pngOf(m.canvas); });
+    made.catch(function (error) { console.error(error); });
+    return {
+      share: function (report, notCopied) {
+        return shareCard(made, {
+          file: "marovane-league.png", text: r.shareText, link: r.link, report: report,
+          saved: "順位表の画像を保存しました。",
+          savedAndCopied: "順位表の画像を保存し、このリーグ戦のリンクをコピーしました。",
+          failed: "順位表の画像を作れませんでした。", notCopied: notCopied
         });
       }
-      if (onPhone) return saveAndCopy(blob, r);
-      download(blob, fileName(r));
-      setStatus("結果カードを保存しました。");
     };
-    return card.then(sharing, function (error) {
-      console.error(error);
-      setStatus("結果カードを作れませんでした。");
-    });
   }
 
   // --- the controls ---------------------------------------------------------------------------
@@ -550,6 +639,13 @@ var MarovaneCard = (function () {
         return { png: made.canvas.toDataURL("image/png"), layout: made.layout, qr: made.qr, qrModules: made.qrModules };
       });
     },
-    shareText: function () { return result ? shareText(result) : ""; }
+    shareText: function () { return result ? shareText(result) : ""; },
+    leagueCard: leagueCard,
+    drawLeague: function (r) {
+      return drawLeague(r).then(function (made) {
+        return { png: made.canvas.toDataURL("image/png"), layout: made.layout, qr: made.qr, qrModules: made.qrModules };
+      });
+    },
+    phone: phone
   };
 })();

@@ -232,6 +232,7 @@ var MarovaneContest = (function () {
       el("div", { id: "league-result", hidden: true }, [
         el("div", { className: "league-share" }, [
           el("button", { id: "league-copy", type: "button" }, ["リーグのリンクをコピー"]),
+          el("button", { id: "league-card", type: "button", hidden: true }),
           el("input", { id: "league-link", type: "text", readOnly: true, hidden: true, "aria-label": "このリーグ戦のリンク" })
         ]),
         el("div", { className: "table-scroll standings-scroll" }, [
@@ -450,6 +451,37 @@ var MarovaneContest = (function () {
     }
     var top = lines.slice(0, 3).map(function (l) { return l.rank + "位 " + m.names[l.entry]; });
     MarovanePage.announce("リーグ戦が終わりました。" + top.join("、") + "。");
+    // The top places as a picture to share, made now so that a phone's share
+    // sheet opens at the tap.
+    var card = $("league-card");
+    card.hidden = !window.MarovaneCard;
+    if (window.MarovaneCard) {
+      card.textContent = MarovaneCard.phone() ? "順位表を共有" : "順位表を画像で保存";
+      league.cardData = cardOf(m, top);
+      league.card = MarovaneCard.leagueCard(league.cardData);
+    }
+  }
+
+  // What a league's card shows: its size, its top five places and its link.
+  function cardOf(m, top) {
+    var k = m.result.k;
+    var heading = "リーグ戦 " + numbers.format(m.names.length) + "人" + (k > 1 ? "・各組" + k + "回" : "");
+    var version = "";
+    try { version = new URLSearchParams(m.result.link).get("v") || ""; } catch (e) { version = ""; }
+    return {
+      heading: heading,
+      lines: m.result.standings.slice(0, 5).map(function (l) {
+        return { rank: l.rank, name: m.names[l.entry], points: numbers.format(l.points), share: pct(l.voteShare) };
+      }),
+      link: location.origin + location.pathname + "#" + m.result.link,
+      version: version,
+      shareText: heading + "：" + top.join("、")
+    };
+  }
+
+  function shareLeagueCard() {
+    if (!league || !league.card) return;
+    league.card.share(function (text) { setText($("league-status"), text); }, copyLeague);
   }
 
   function value(line, key) {
@@ -658,6 +690,7 @@ var MarovaneContest = (function () {
     $("league-start").addEventListener("click", start);
     $("league-stop").addEventListener("click", stop);
     $("league-copy").addEventListener("click", copyLeague);
+    $("league-card").addEventListener("click", shareLeagueCard);
     $("standings").querySelector("thead").addEventListener("click", headerClicked);
     $("match-filter").addEventListener("change", function () {
       matchView = { entry: Number($("match-filter").value), offset: 0 };
