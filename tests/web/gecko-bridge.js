@@ -122,7 +122,16 @@ async function main() {
       return null;
     },
     async setViewport({ page: id, width: w, height: h, scale }) {
-      await page(id).setViewport({ width: w, height: h, deviceScaleFactor: scale || 1 });
+      try {
+        await page(id).setViewport({ width: w, height: h, deviceScaleFactor: scale || 1 });
+      } catch (error) {
+        // Firefox ESR 140 (Debian 12 before its security updates) knows no
+        // screen orientation override, which puppeteer sends beside the
+        // viewport; the viewport itself is set all the same.
+        if (!/unknown command emulation\.setScreenOrientationOverride/.test(String(error && error.message))) throw error;
+        const size = await page(id).evaluate(() => [window.innerWidth, window.devicePixelRatio]);
+        if (size[0] !== w || size[1] !== (scale || 1)) throw error;
+      }
       return null;
     },
     async closePage({ page: id }) {
