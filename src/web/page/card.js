@@ -26,6 +26,12 @@ var MarovaneCard = (function () {
   // pixels would not survive a photo of the card.
   var QR_BOX = { x: 852, y: 28, w: 312, h: 312 };
   var QR_MIN_MODULE = 2;
+  // The places every card shares: the headline beside the title art, the
+  // score sheet's window and the gold line under it.
+  var HEADLINE = { x: 384, y: 48, w: 440, h: 88 }, HEADLINE_STYLE = { size: 34, bold: true, colour: "#fff", outline: 6 };
+  var SHEET_BOX = { x: 36, y: 176, w: 792, h: 372 };
+  var VERDICT = { x: 36, y: 556, w: 792, h: 56 },
+      VERDICT_STYLE = { size: 42, bold: true, colour: GOLD, outline: 8, outlineColour: "#3a1450" };
   // The biggest QR code the on-screen panel draws, in CSS pixels.
   var QR_SCREEN_MAX = 320;
 
@@ -334,12 +340,12 @@ var MarovaneCard = (function () {
       stage(ctx, paint, title);
 
       // The battle's opening line, as the commentary box starts it.
-      paint.text("versus", [[r.players[0].name, true], [" vs ", false], [r.players[1].name, true]],
-                 { x: 384, y: 48, w: 440, h: 88 }, { size: 34, bold: true, colour: "#fff", outline: 6 });
+      paint.text("versus", [[r.players[0].name, true], [" vs ", false], [r.players[1].name, true]], HEADLINE,
+                 HEADLINE_STYLE);
 
       // The score sheet: both columns with the row captions between them,
       // in the window's grey.
-      var sheet = { x: 36, y: 176, w: 792, h: 372 };
+      var sheet = SHEET_BOX;
       sheetWindow(ctx, sheet);
       var columns = [{ x: 48, w: 284 }, { x: 340, w: 184 }, { x: 532, w: 284 }];
       [0, 1].forEach(function (p) {
@@ -372,8 +378,7 @@ var MarovaneCard = (function () {
         .filter(function (n) { return n && r.verdict.indexOf(n) === 0; })
         .sort(function (a, b) { return b.length - a.length; });
       if (names.length) verdict = [[names[0], true], [r.verdict.slice(names[0].length), false]];
-      paint.text("verdict", verdict, { x: 36, y: 556, w: 792, h: 56 },
-                 { size: 42, bold: true, colour: GOLD, outline: 8, outlineColour: "#3a1450" });
+      paint.text("verdict", verdict, VERDICT, VERDICT_STYLE);
 
       // The battle's link as a QR code.
       return qrBlock(ctx, paint, r.link, ["カメラで読み取ると", "この対戦をそのまま再生できます"], r.version, icon);
@@ -389,9 +394,8 @@ var MarovaneCard = (function () {
     })).join("");
     return canvasFor(texts, function (ctx, paint, title, icon) {
       stage(ctx, paint, title);
-      paint.text("heading", r.heading, { x: 384, y: 48, w: 440, h: 88 },
-                 { size: 34, bold: true, colour: "#fff", outline: 6 });
-      var sheet = { x: 36, y: 176, w: 792, h: 372 };
+      paint.text("heading", r.heading, HEADLINE, HEADLINE_STYLE);
+      var sheet = SHEET_BOX;
       sheetWindow(ctx, sheet);
       var columns = [{ x: 48, w: 96, title: "順位", key: "rank" }, { x: 152, w: 380, title: "名前", key: "name" },
                      { x: 540, w: 132, title: "勝ち点", key: "points" }, { x: 680, w: 136, title: "得票率", key: "share" }];
@@ -408,8 +412,7 @@ var MarovaneCard = (function () {
         });
       });
       if (r.lines.length) {
-        paint.text("verdict", [["1位 ", false], [r.lines[0].name, true]], { x: 36, y: 556, w: 792, h: 56 },
-                   { size: 42, bold: true, colour: GOLD, outline: 8, outlineColour: "#3a1450" });
+        paint.text("verdict", [["1位 ", false], [r.lines[0].name, true]], VERDICT, VERDICT_STYLE);
       }
       return qrBlock(ctx, paint, r.link, ["カメラで読み取ると", "このリーグ戦をそのまま見られます"], r.version, icon);
     });
@@ -618,6 +621,12 @@ var MarovaneCard = (function () {
 
   init();
 
+  // A card drawn, as tests read it: the PNG as a data: URL and where each
+  // text went.
+  function asData(made) {
+    return { png: made.canvas.toDataURL("image/png"), layout: made.layout, qr: made.qr, qrModules: made.qrModules };
+  }
+
   return {
     setLink: setLink,
     // For tests and tools: the last battle's end as read from the sheet, its
@@ -634,18 +643,10 @@ var MarovaneCard = (function () {
         });
       });
     },
-    draw: function (r) {
-      return draw(r).then(function (made) {
-        return { png: made.canvas.toDataURL("image/png"), layout: made.layout, qr: made.qr, qrModules: made.qrModules };
-      });
-    },
+    draw: function (r) { return draw(r).then(asData); },
     shareText: function () { return result ? shareText(result) : ""; },
     leagueCard: leagueCard,
-    drawLeague: function (r) {
-      return drawLeague(r).then(function (made) {
-        return { png: made.canvas.toDataURL("image/png"), layout: made.layout, qr: made.qr, qrModules: made.qrModules };
-      });
-    },
+    drawLeague: function (r) { return drawLeague(r).then(asData); },
     phone: phone
   };
 })();

@@ -412,8 +412,8 @@ var MarovaneContest = (function () {
     var result = m.result;
     // (began, answered, built: the page's clock at the start, the worker's
     // answer and the standings shown, for tools)
-    league = { id: m.id, names: m.names, result: result, order: [], offset: 0, rows: {}, strength: {},
-               sort: { key: "rank", up: true },
+    league = { id: m.id, names: m.names, result: result, order: result.standings.slice(), offset: 0, rows: {},
+               strength: {}, sort: { key: "rank", up: true },
                began: began, answered: performance.now(), built: 0, worker: { ms: m.ms, memory: m.memory } };
     $("league-result").hidden = false;
     $("league-link").hidden = true;
@@ -421,8 +421,6 @@ var MarovaneContest = (function () {
             numbers.format(m.names.length * (m.names.length - 1) * result.k) + "戦が終わりました。");
     markSorted();
     var lines = result.standings, mine = league;
-    league.order = lines.slice();
-    league.offset = 0;
     showStandings(false);
     mine.built = performance.now();
     setTimeout(function () { fillFilter(m.names, mine); }, 0);

@@ -163,16 +163,6 @@ var MarovanePage = (function () {
 
   function setStatus(text) { $("status").textContent = text; }
 
-  // The first frame with the maker's splash on screen, for measuring
-  // start-up: marked by the page's early splash (index.html) where it ran.
-  function markSplash() {
-    if (window.MarovaneEarlySplash) return;
-    window.MarovaneEarlySplash = true;
-    requestAnimationFrame(function () {
-      setTimeout(function () { performance.mark("marovane-splash-painted"); }, 0);
-    });
-  }
-
   // A fast double click on the hidden switch counts as on Windows, where the
   // switch takes its second press as a double click and no click: the first
   // click flips the rows, the second does not, a third is a plain click that
@@ -387,8 +377,9 @@ var MarovanePage = (function () {
         credit.style.height = s.creditHeight + "px";
         credit.style.fontSize = s.creditPixels + "px";
       }
+      // (The first frame with the splash on screen is marked for measuring
+      // start-up by the page itself, which shows it before the game starts.)
       shown.hidden = false;
-      if (which === 0) markSplash();
     },
     showMain: function () {
       var first = $("fit").hidden;
