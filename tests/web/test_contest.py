@@ -213,9 +213,20 @@ class LeagueView(ContestTest):
         return b.js(READ_STANDINGS)
 
     def wait_matches(self, b, first):
+        # (The rows come a few a frame: all of them, as many as the line
+        # under the table counts.)
         b.wait("var r = document.querySelector('#matches tbody tr');"
-               " return r && r.firstChild.textContent === arguments[0];", 10, "the matches", first)
+               " var range = /^([0-9,]+)–([0-9,]+)/.exec(document.getElementById('matches-where').textContent);"
+               " var count = range ? Number(range[2].replace(/,/g, '')) - Number(range[1].replace(/,/g, '')) + 1 : 0;"
+               " return r && r.firstChild.textContent === arguments[0]"
+               " && document.querySelectorAll('#matches tbody tr').length === count;", 10, "the matches", first)
         return b.js(READ_MATCHES)
+
+    def wait_standings(self, b, count):
+        """The standings' rows once `count` of them are in (they come a few a frame)."""
+        b.wait("return document.querySelectorAll('#standings tbody tr').length === arguments[0];", 10,
+               "%d rows of the standings" % count, count)
+        return [r[:-1] for r in b.js(READ_STANDINGS)]
 
 
 class League(LeagueView):
@@ -336,25 +347,24 @@ class League(LeagueView):
         self.paste(b, text)
         b.driver.find_element("id", "league-start").click()
         want = [r[:-1] for r in expected_standings(sim_league(text, 1))]
-        shown = lambda: [r[:-1] for r in b.js(READ_STANDINGS)]  # noqa: E731
         where = lambda: b.js("return document.getElementById('standings-where').textContent;")  # noqa: E731
         enabled = lambda: [b.driver.find_element("id", i).is_enabled()  # noqa: E731
                            for i in ("standings-back", "standings-next")]
         self.wait_league(b, strengths=False)
-        self.assertEqual(shown(), want[:100])
+        self.assertEqual(self.wait_standings(b, 100), want[:100])
         self.assertEqual((where(), enabled()), ("1–100 / 150人", [False, True]))
         b.driver.find_element("id", "standings-next").click()
-        self.assertEqual(shown(), want[100:])
+        self.assertEqual(self.wait_standings(b, 50), want[100:])
         self.assertEqual((where(), enabled()), ("101–150 / 150人", [True, False]))
         self.assertEqual(b.focused(), "standings-back", "the focus stays on the page buttons")
         # A new order starts again from its first page.
         b.driver.find_element("xpath", "//table[@id='standings']//th/button[normalize-space(.)='敗']").click()
         by_losses = sorted(want, key=lambda r: (-int(r[4].replace(",", "")), int(r[0])))
         self.assertNotEqual(by_losses, want)
-        self.assertEqual(shown(), by_losses[:100])
+        self.assertEqual(self.wait_standings(b, 100), by_losses[:100])
         self.assertEqual((where(), enabled()), ("1–100 / 150人", [False, True]))
         b.driver.find_element("id", "standings-next").click()
-        self.assertEqual(shown(), by_losses[100:])
+        self.assertEqual(self.wait_standings(b, 50), by_losses[100:])
 
 
 TOO_LONG = "名前が長すぎます（256文字まで）。"

@@ -54,8 +54,7 @@ LINK_MESSAGES = {
 COPIED = ("この対戦のリンクをコピーしました。", "二人の名前のリンクをコピーしました。",
           "リンクを選択しました。コピーしてお使いください。")
 STATUS_ROWS = 5  # vocal, dance, charm, stability, skill
-# The name box open with its field focused (the focus comes in a moment
-# after the box shows).
+# The name box open with its field focused.
 BOX_READY = ("var d = document.getElementById('name-dialog');"
              " return d.open && document.activeElement === document.getElementById('name-input');")
 START_MS = 3000  # each start-up window
@@ -67,7 +66,7 @@ SWITCH_APART_S = 1.0  # longer than any double-click time
 # hears of a change at the end of the game's turn).
 RECORDER = r"""
 (function () {
-  var log = window.__marovane = { calls: [], shown: [], said: [], windows: [], errors: [], sources: [] };
+  var log = window.__marovane = { calls: [], shown: [], said: [], windows: [], boxes: [], errors: [], sources: [] };
   // What goes wrong, from the first script on: errors (and files that do not
   // load), rejections nobody handles, console.error.
   window.addEventListener("error", function (e) {
@@ -126,6 +125,13 @@ RECORDER = r"""
         Array.prototype.forEach.call(r.addedNodes, function (p) { log.said.push({ t: t, text: p.textContent }); });
         return;
       }
+      // The name box opening or closing, and what had the keyboard as the
+      // turn that did it ended.
+      if (r.type === "attributes" && node.id === "name-dialog") {
+        var active = document.activeElement;
+        log.boxes.push({ t: t, open: node.open, focused: active ? active.id || active.tagName : null });
+        return;
+      }
       if (r.type === "attributes" && /^(frmInit|frmTitle|fit)$/.test(node.id)) {
         touched.push("windows");
         return;
@@ -143,7 +149,7 @@ RECORDER = r"""
       log.shown.push({ t: t, control: c.dataset.control, text: c.textContent, hidden: c.hidden, disabled: !!c.disabled });
     });
   }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true,
-                         attributeFilter: ["hidden", "disabled"] });
+                         attributeFilter: ["hidden", "disabled", "open"] });
 })();
 """
 
@@ -971,8 +977,12 @@ class Names(BrowserTest):
         b = self.browser
         button = "cmdInputName(%d)" % player
         current = b.text("lblPlayerName(%d)" % player)
+        opened = len(b.log()["boxes"])
         b.click(button)
-        b.wait(BOX_READY, 10, "the name box")
+        b.wait("return window.__marovane.boxes.length > %d;" % opened, 10, "the name box")
+        # The field had the keyboard in the same turn as the box showed.
+        box = b.log()["boxes"][opened]
+        self.assertEqual((box["open"], box["focused"]), (True, "name-input"), "the name box as it showed")
         state = b.js("var i = document.getElementById('name-input');"
                      " return [i.value, i.selectionStart, i.selectionEnd, document.activeElement === i,"
                      " document.getElementById('name-title').textContent,"
@@ -1002,9 +1012,17 @@ class Names(BrowserTest):
             b.find("#name-cancel").click()
         elif how == "esc":
             field.send_keys(Keys.ESCAPE)
+        self.assertEqual(b.focused(), "cmdInputName(%d)" % player, "focus back on the pressed button")
+        # The hidden switch answers a click made at once, while the box is
+        # still leaving the page; a second click a moment later flips back.
+        first = status_control(player, 0)
+        numbers = b.text(first).startswith(" ")
+        b.click("Label1")
+        self.assertNotEqual(b.text(first).startswith(" "), numbers, "the switch right after the box closed")
+        b.click_switch()
+        self.assertEqual(b.text(first).startswith(" "), numbers)
         b.wait("return !document.getElementById('name-dialog').open && !MarovanePage.busy()", 10,
                "the name box to close")
-        self.assertEqual(b.focused(), "cmdInputName(%d)" % player, "focus back on the pressed button")
 
     def column(self, player):
         return self.browser.texts([status_control(player, k) for k in range(STATUS_ROWS)])

@@ -56,11 +56,21 @@ var MarovaneCard = (function () {
 
   // The link as a QR code: medium error correction while the symbol stays
   // small enough to scan easily (version 20, 97 modules), low correction for
-  // longer links; null for a link too long for any QR code.
+  // longer links; null for a link too long for any QR code. The library
+  // finds a symbol's size by writing the whole text out again for each size
+  // it tries: for a link longer than the largest symbol holds (a league's,
+  // tens of thousands of bytes) that alone held the page for seconds, so such
+  // a link is turned down by its length.
+  var QR_BYTES_MAX = 2953;  // version 40 at low correction, bytes
+  var QR_BYTES_M_SMALL = 666;  // version 20 at medium correction, bytes
   function encode(text) {
     if (typeof qrcode !== "function") return null;
     qrcode.stringToBytes = qrcode.stringToBytesFuncs["UTF-8"] || qrcode.stringToBytes;
-    var levels = ["M", "L"];
+    // (UTF-8 takes at least one byte for each UTF-16 unit of the text's
+    // first QR_BYTES_MAX, so a text longer than that is never measured.)
+    var bytes = text.length > QR_BYTES_MAX ? Infinity : qrcode.stringToBytes(text).length;
+    if (bytes > QR_BYTES_MAX) return null;
+    var levels = bytes > QR_BYTES_M_SMALL ? ["L"] : ["M", "L"];
     for (var k = 0; k < levels.length; ++k) {
       try {
         var qr = qrcode(0, levels[k]);

@@ -13,7 +13,12 @@ var MarovaneContest = (function () {
   // when one cell changes (as each name's strength comes in), which for a
   // thousand rows takes longer than a page may stay busy.
   var STANDINGS_PAGE = 100;
-  var FILTER_PER_TASK = 250;  // names added to the matches' name chooser at a time
+  var FILTER_PER_TASK = 100;  // names added to the matches' name chooser at a time
+  // Rows of a table put in at a time, one part an animation frame: the first
+  // time a browser shows a name it looks up fonts for its characters and
+  // shapes it, and a hundred names of many scripts at once held the page
+  // longer than it may stay busy.
+  var ROWS_PER_FRAME = 20;
 
   var $ = function (id) { return document.getElementById(id); };
   var numbers = new Intl.NumberFormat("ja-JP");
@@ -33,6 +38,26 @@ var MarovaneContest = (function () {
       node.appendChild(typeof child === "string" ? document.createTextNode(child) : child);
     });
     return node;
+  }
+
+  // Puts `rows` into `tbody` in place of what it held, ROWS_PER_FRAME in
+  // this turn and as many in each frame after; then calls `done`. A new
+  // filling of the same body drops the rows still waiting.
+  var filling = {};  // table id -> the frame asked for the next part
+  function fillRows(tbody, rows, done) {
+    var table = tbody.parentNode.id;
+    if (filling[table]) cancelAnimationFrame(filling[table]);
+    delete filling[table];
+    tbody.textContent = "";
+    var at = 0;
+    (function part() {
+      delete filling[table];
+      var chunk = document.createDocumentFragment();
+      for (var end = Math.min(rows.length, at + ROWS_PER_FRAME); at < end; ++at) chunk.appendChild(rows[at]);
+      tbody.appendChild(chunk);
+      if (at < rows.length) filling[table] = requestAnimationFrame(part);
+      else if (done) done();
+    })();
   }
 
   function pct(share) { return percent.format(100 * share) + "%"; }
@@ -421,9 +446,10 @@ var MarovaneContest = (function () {
             numbers.format(m.names.length * (m.names.length - 1) * result.k) + "戦が終わりました。");
     markSorted();
     var lines = result.standings, mine = league;
-    showStandings(false);
-    mine.built = performance.now();
-    setTimeout(function () { fillFilter(m.names, mine); }, 0);
+    showStandings(false, function () {
+      mine.built = performance.now();
+      setTimeout(function () { fillFilter(m.names, mine); }, 0);
+    });
     matchView = { entry: -1, offset: 0 };
     showMatches();
     // Each name's strength, from the top of the table down; those already
@@ -509,8 +535,8 @@ var MarovaneContest = (function () {
   // The page of the standings at league.offset, in the chosen order; `top`
   // scrolls its box back to the first row (a new table starts there anyway,
   // and scrolling would make the browser lay the page out at once).
-  function showStandings(top) {
-    var mine = league, part = document.createDocumentFragment();
+  function showStandings(top, done) {
+    var mine = league, rows = [];
     mine.rows = {};
     mine.order.slice(mine.offset, mine.offset + STANDINGS_PAGE).forEach(function (line) {
       var strength = mine.strength[line.entry];
@@ -525,11 +551,9 @@ var MarovaneContest = (function () {
         el("td", { className: "number" }, [strength ? numbers.format(strength.strength) : "…"])
       ]);
       mine.rows[line.entry] = row;
-      part.appendChild(row);
+      rows.push(row);
     });
-    var tbody = $("standings").querySelector("tbody");
-    tbody.textContent = "";
-    tbody.appendChild(part);
+    fillRows($("standings").querySelector("tbody"), rows, done);
     if (top) $("standings").parentNode.scrollTop = 0;
     var total = mine.order.length, first = mine.offset;
     $("standings-pages").hidden = total <= STANDINGS_PAGE;
@@ -598,22 +622,20 @@ var MarovaneContest = (function () {
                    count: MATCH_PAGE }, function (m) {
       forget(id);
       if (league !== mine || !m.result) return;
-      var tbody = $("matches").querySelector("tbody");
-      var part = document.createDocumentFragment();
+      var rows = [];
       m.result.rows.forEach(function (r) {
         var p1 = mine.names[r.p1], p2 = mine.names[r.p2];
         var verdict = r.winner < 0 ? "引き分け" : (r.winner === 0 ? p1 : p2) + "の勝ち";
         var open = el("a", { href: "#" + r.link, className: "open-match", "data-link": r.link }, ["見る"]);
         open.setAttribute("aria-label", "対戦" + numbers.format(r.n + 1) + "を見る");
-        part.appendChild(el("tr", {}, [
+        rows.push(el("tr", {}, [
           el("td", { className: "number" }, [numbers.format(r.n + 1)]),
           el("td", { className: "name" }, [p1]), el("td", { className: "name" }, [p2]),
           el("td", {}, [verdict]), el("td", { className: "number" }, [r.votes[0] + "–" + r.votes[1]]),
           el("td", {}, [open])
         ]));
       });
-      tbody.textContent = "";
-      tbody.appendChild(part);
+      fillRows($("matches").querySelector("tbody"), rows);
       var total = m.result.total, first = matchView.offset;
       setText($("matches-where"), total ? numbers.format(first + 1) + "–" +
               numbers.format(first + m.result.rows.length) + " / " + numbers.format(total) + "戦" : "対戦なし");

@@ -79,10 +79,9 @@ var MarovanePage = (function () {
   // focus moving before it hears the control go.
   var LEAVE_MS = 1500;
   // How long the focus waits to come to a button that the same turn of the
-  // game enabled, or into the name box just shown: the browser tells a
-  // screen reader of the focus at once, of the button's new state or of the
-  // box only a moment later, and focused sooner the button is announced as
-  // disabled, the box's field without the box.
+  // game enabled: the browser tells a screen reader of the focus at once,
+  // of the button's new state only a moment later, and focused sooner the
+  // button is announced as disabled.
   var FOCUS_MS = 500;
 
   var lines = [], lastLine = -Infinity, pump = null;
@@ -219,7 +218,10 @@ var MarovanePage = (function () {
   }
 
   // The name box being answered: resolves the game's question and closes it.
+  // (The box may stay in the page, unseen, a while after it is answered: see
+  // leave().)
   var answer = function () {};
+  var asking = false;
 
   function init() {
     $("copy-link").addEventListener("click", copyLink);
@@ -294,7 +296,7 @@ var MarovanePage = (function () {
         // called directly, since ccall would take the game's sleep for one
         // of its own and the battle's click would never finish.
         element.addEventListener("click", function (event) {
-          if ($("name-dialog").open || secondOfDoubleClick(event)) return;
+          if (asking || secondOfDoubleClick(event)) return;
           if (window.Module && Module.calledRun) Module._web_switch();
         });
       }
@@ -411,31 +413,12 @@ var MarovanePage = (function () {
       $("name-prompt").textContent = prompt;
       input.value = preset;
       var behind = [$("fit"), $("bar")];
-      var inert = null, focusing = null;
-      // The focus goes into the box FOCUS_MS after it shows (at once if it
-      // was still there, or at the first key typed meanwhile): the browser
-      // tells a screen reader of the caret in the field at once but of the
-      // box around it only later, and a reader that hears of the field
-      // first says it without the box's title. The rest of the page is made
-      // inert LEAVE_MS after that: a reader whose control vanished first
-      // would say nothing of the box. (Until then a click behind it finds
-      // the game busy, and the hidden switch looks for the box itself.)
-      var enter = function () {
-        clearTimeout(focusing);
-        document.removeEventListener("keydown", enter, true);
-        // Selected before it takes the focus, so that a screen reader hears
-        // the field with its name selected once, not the selection after.
-        input.setSelectionRange(0, input.value.length);
-        input.focus();
-        if (input.selectionStart !== 0 || input.selectionEnd !== input.value.length) input.select();
-        inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
-      };
+      var inert = null;
       return new Promise(function (resolve) {
         answer = function (ok) {
           answer = function () {};
+          asking = false;
           var text = ok ? input.value : "";
-          clearTimeout(focusing);
-          document.removeEventListener("keydown", enter, true);
           clearTimeout(inert);
           behind.forEach(function (e) { e.inert = false; });
           var shut = function () {
@@ -455,14 +438,21 @@ var MarovanePage = (function () {
           }
           resolve(text);
         };
-        if (dialog.open) {
-          enter();
-        } else {
-          // Opened by its attribute: show() would put the focus in at once.
-          dialog.setAttribute("open", "");
-          document.addEventListener("keydown", enter, true);
-          focusing = setTimeout(enter, FOCUS_MS);
-        }
+        asking = true;
+        // Opened by its attribute (show() would focus the box itself), and
+        // the field focused in the same turn, so that keys typed as soon as
+        // the box is seen land in it. Selected before it takes the focus, so
+        // that a screen reader hears the field with its name selected once,
+        // not the selection after.
+        if (!dialog.open) dialog.setAttribute("open", "");
+        input.setSelectionRange(0, input.value.length);
+        input.focus();
+        if (input.selectionStart !== 0 || input.selectionEnd !== input.value.length) input.select();
+        // The rest of the page is made inert LEAVE_MS later: a screen reader
+        // whose control vanished at once would say nothing of the box.
+        // (Until then a click behind it finds the game busy, and the hidden
+        // switch looks for the question itself.)
+        inert = setTimeout(function () { behind.forEach(function (e) { e.inert = true; }); }, LEAVE_MS);
       });
     },
 
