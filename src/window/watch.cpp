@@ -31,6 +31,11 @@ const PaceChoice& ChoiceOf(Pace pace)
     return kPaceChoices.front();
 }
 
+std::string_view BuiltPageAddress()
+{
+    return MAROVANE_PAGE_URL;
+}
+
 std::u16string LinkProblemText(LinkProblem problem)
 {
     switch (problem) {
@@ -124,16 +129,18 @@ void Watch::Hold(std::int32_t ms, const Sleep& sleep)
     PacedHold hold(ms);
     for (;;) {
         const Pace pace = pace_;
+        const unsigned changes = paceChanges_;
         const std::int32_t wait = hold.Wait(pace);
         if (wait <= 0) {
             break;
         }
         const double went = sleep(wait);
-        if (pace_ == pace && went < wait) {
+        const bool newPace = paceChanges_ != changes;
+        if (!newPace && went < wait) {
             return;  // the program is ending
         }
         // Woken by a new pace: the time so far went by at the old one.
-        hold.Waited(pace, pace_ == pace ? wait : went);
+        hold.Waited(pace, newPace ? went : wait);
     }
     // 結果へ, chosen before the battle or during this hold: the rest of the
     // battle runs on at once.
@@ -157,7 +164,10 @@ void Watch::Start(Form1& form)
 
 void Watch::SetPace(Pace pace)
 {
-    pace_ = pace;
+    if (pace != pace_) {
+        pace_ = pace;
+        ++paceChanges_;
+    }
 }
 
 Watch::Shared Watch::Link() const

@@ -60,6 +60,9 @@ inline constexpr std::u16string_view kNamesOpened = u"リンクの名前を入�
 inline constexpr std::u16string_view kNothingInLink = u"リンクに名前がありません。";
 inline constexpr std::u16string_view kBusyWithBattle = u"バトルの途中はリンクを開けません。";
 
+// The web page's address this build was given (empty when not known).
+std::string_view BuiltPageAddress();
+
 // What was wrong with a link, as the player reads it.
 std::u16string LinkProblemText(LinkProblem problem);
 
@@ -149,6 +152,7 @@ private:
     bool result_ = false;    // the result face, with the back button
     bool skipping_ = false;  // going straight to the result
     bool heldBack_ = false;  // something was not read out while skipping
+    unsigned paceChanges_ = 0;
 };
 
 }  // namespace marovane::window
