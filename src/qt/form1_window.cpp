@@ -385,12 +385,10 @@ void Form1Window::AskLink()
     if (flow_ == nullptr || watch_.Busy()) {
         return;
     }
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
+    // The name box's kind of dialog, with its own caption bar on Wayland.
+    NameDialog dialog(this);
     dialog.setWindowTitle(Q(window::kOpenLinkTitle));
     dialog.setLabelText(Q(window::kOpenLinkPrompt));
-    dialog.setOkButtonText(Q(window::kOkCaption));
-    dialog.setCancelButtonText(Q(window::kCancelCaption));
     dialog.setTextValue(QGuiApplication::clipboard()->text().trimmed());
     dialog.setObjectName(QStringLiteral("open-link-dialog"));
     if (dialog.exec() != QDialog::Accepted || flow_->Ending()) {
