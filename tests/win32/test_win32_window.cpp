@@ -8,6 +8,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -758,6 +759,35 @@ TEST_F(WindowTest, MenuBarAboveTheSheetSaysWhatEachItemDoes) {
     EXPECT_EQ(client.bottom, 518);
     // Nothing to copy before a name is in.
     EXPECT_TRUE(::GetMenuState(bar, kCopyLinkCommand, MF_BYCOMMAND) & MF_GRAYED);
+
+    // What Active Accessibility tells a screen reader of the menu bar, where
+    // the system answers for it (Windows does; Wine may not).
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* reader = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(window.Handle(), OBJID_MENU, __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&reader))) ||
+        reader == nullptr) {
+        std::printf("the menu bar's accessible object: not answered here\n");
+        return;
+    }
+    std::vector<std::wstring> heard;
+    long children = 0;
+    reader->get_accChildCount(&children);
+    for (long child = 1; child <= children; ++child) {
+        VARIANT id{};
+        id.vt = VT_I4;
+        id.lVal = child;
+        BSTR text = nullptr;
+        reader->get_accName(id, &text);
+        heard.push_back(Take(text));
+    }
+    reader->Release();
+    std::printf("the menu bar is heard as %zu items\n", heard.size());
+    if (!heard.empty()) {
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].substr(0, 3), L"早送り");
+        EXPECT_EQ(heard[1].substr(0, 3), L"リンク");
+    }
 }
 
 // 結果へ and 4倍速 end on the same sheet, with the same link, as the game's own
