@@ -88,4 +88,6 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The pace the player chose in the game's 早送り menu.
+  DeleteRegKey HKCU "Software\Marovane"
 SectionEnd

@@ -3,15 +3,23 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QActionGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -190,6 +198,18 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
 // through the size hints (minimum = maximum) and these flags. Where the
 // window draws its own caption bar, it asks for no frame at all (Qt keeps a
 // frame for a window that asks for a close box).
+// Where the game keeps the player's choices between runs (the pace).
+QSettings Settings()
+{
+    return QSettings(QStringLiteral("marovane"), QStringLiteral("marovane"));
+}
+const QString kPaceKey = QStringLiteral("pace");
+
+window::Pace StoredPace()
+{
+    return window::PaceOfKey(Settings().value(kPaceKey).toString().toStdString());
+}
+
 Qt::WindowFlags Form1Flags()
 {
     if (OwnCaptionBar()) {
@@ -201,8 +221,10 @@ Qt::WindowFlags Form1Flags()
 
 }  // namespace
 
-Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
-    : QWidget(parent, Form1Flags()), pacer_(pacer)
+Form1Window::Form1Window(Pacer& pacer, GameRandom* random, QWidget* parent)
+    : QWidget(parent, Form1Flags()),
+      pacer_(pacer),
+      watch_(random, StoredPace(), std::string(window::BuiltPageAddress()))
 {
     static const bool accessibleAsWindow = (QAccessible::installFactory(Form1Accessible), true);
     static_cast<void>(accessibleAsWindow);
@@ -210,14 +232,17 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
     // only: a screen reader says a window's title, a button's caption and a
     // label's text, and nothing of the code.
     setObjectName(QStringLiteral("Form1"));
-    // The score sheet, below the window's own caption bar where it has one.
+    // The score sheet, below the menu bar and the window's own caption bar
+    // where it has one: the sheet itself is laid out as the table gives it.
     const int captionHeight = OwnCaptionBar() ? CaptionBar::HeightFor(*this) : 0;
-    const QPoint sheet(0, captionHeight);
-    setFixedSize(TwipSize(window::kForm1Client) + QSize(0, captionHeight));
-    KeepCentredWhenFramed(this);
     if (captionHeight > 0) {
         new CaptionBar(this);
     }
+    BuildMenuBar(captionHeight);
+    sheetTop_ = captionHeight + menuBar_->height();
+    const QPoint sheet(0, sheetTop_);
+    setFixedSize(TwipSize(window::kForm1Client) + QSize(0, sheetTop_));
+    KeepCentredWhenFramed(this);
 
     for (const window::ControlSpec& design : window::kForm1Controls) {
         const QString name = QString::fromStdString(window::ControlName(design.id));
@@ -239,7 +264,7 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
                         return;
                     }
                     if (ctl == Ctl::cmdStart) {
-                        flow_->cmdStart_Click();
+                        watch_.Start(*flow_);
                     } else {
                         flow_->cmdBack_Click();
                     }
@@ -287,6 +312,106 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
 
 Form1Window::~Form1Window() = default;
 
+// Above the score sheet, outside its layout: 早送り, the battle's pace, and
+// リンク, the battle's link to copy or a link to open.
+void Form1Window::BuildMenuBar(int top)
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);  // in the window, where the player looks for it
+    QMenu* pace = menuBar_->addMenu(Q(window::kPaceTitle) + QStringLiteral("(&F)"));
+    pace->setObjectName(QStringLiteral("pace"));
+    auto* group = new QActionGroup(pace);
+    group->setExclusive(true);
+    for (const window::PaceChoice& choice : window::kPaceChoices) {
+        QAction* action = pace->addAction(Q(choice.label));
+        action->setObjectName(QStringLiteral("pace-") + QString::fromLatin1(choice.key.data(),
+                                                                            static_cast<qsizetype>(choice.key.size())));
+        action->setCheckable(true);
+        action->setChecked(choice.pace == watch_.CurrentPace());
+        action->setActionGroup(group);
+        const window::Pace chosen = choice.pace;
+        connect(action, &QAction::triggered, this, [this, chosen] { ChoosePace(chosen); });
+    }
+
+    QMenu* link = menuBar_->addMenu(Q(window::kLinkTitle) + QStringLiteral("(&L)"));
+    link->setObjectName(QStringLiteral("link"));
+    copyLink_ = link->addAction(Q(window::kCopyBattleLink));
+    copyLink_->setObjectName(QStringLiteral("copy-link"));
+    connect(copyLink_, &QAction::triggered, this, &Form1Window::CopyLink);
+    openLink_ = link->addAction(Q(window::kOpenLink));
+    openLink_->setObjectName(QStringLiteral("open-link"));
+    connect(openLink_, &QAction::triggered, this, &Form1Window::AskLink);
+    // What there is to copy, and whether a link may open, as the menu opens.
+    const auto refresh = [this] {
+        const window::Watch::Shared shared = watch_.Link();
+        copyLink_->setText(Q(shared.battle || shared.address.empty() ? window::kCopyBattleLink
+                                                                      : window::kCopyNamesLink));
+        copyLink_->setEnabled(!shared.address.empty());
+        openLink_->setEnabled(!watch_.Busy());
+    };
+    connect(link, &QMenu::aboutToShow, this, refresh);
+    refresh();
+
+    menuBar_->setGeometry(0, top, TwipSize(window::kForm1Client).width(), menuBar_->sizeHint().height());
+}
+
+void Form1Window::ChoosePace(window::Pace pace)
+{
+    if (pace == watch_.CurrentPace()) {
+        return;
+    }
+    watch_.SetPace(pace);
+    Settings().setValue(kPaceKey, QString::fromLatin1(window::ChoiceOf(pace).key.data(),
+                                                      static_cast<qsizetype>(window::ChoiceOf(pace).key.size())));
+    // A hold in progress goes on at the new pace, or ends for 結果へ.
+    pacer_.Wake();
+}
+
+void Form1Window::CopyLink()
+{
+    const window::Watch::Shared shared = watch_.Link();
+    if (shared.address.empty()) {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(Q(shared.address));
+    const QString done = Q(shared.battle ? window::kBattleLinkCopied : window::kNamesLinkCopied);
+    QToolTip::showText(menuBar_->mapToGlobal(QPoint(0, menuBar_->height())), done, menuBar_);
+    Announce(done.toStdU16String());
+}
+
+// Asks for a link, the clipboard's text already in the box.
+void Form1Window::AskLink()
+{
+    if (flow_ == nullptr || watch_.Busy()) {
+        return;
+    }
+    // The name box's kind of dialog, with its own caption bar on Wayland.
+    NameDialog dialog(this);
+    dialog.setWindowTitle(Q(window::kOpenLinkTitle));
+    dialog.setLabelText(Q(window::kOpenLinkPrompt));
+    dialog.setTextValue(QGuiApplication::clipboard()->text().trimmed());
+    dialog.setObjectName(QStringLiteral("open-link-dialog"));
+    if (dialog.exec() != QDialog::Accepted || flow_->Ending()) {
+        return;
+    }
+    OpenLink(dialog.textValue());
+}
+
+void Form1Window::OpenLink(const QString& text)
+{
+    if (flow_ == nullptr) {
+        return;
+    }
+    const window::Watch::Opened opened = watch_.Open(*flow_, text.toStdString());
+    if (opened.problem != LinkProblem::None || !opened.entered || opened.message == window::kBusyWithBattle) {
+        QMessageBox box(QMessageBox::Warning, Q(window::kOpenLinkTitle), Q(opened.message), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("link-problem"));
+        box.exec();
+    } else {
+        Announce(opened.message);
+    }
+}
+
 void Form1Window::Attach(window::Form1& flow)
 {
     flow_ = &flow;
@@ -316,6 +441,7 @@ void Form1Window::SetCaption(const std::u16string& text)
 
 void Form1Window::SetText(ControlId label, const std::u16string& text)
 {
+    watch_.Shown(label, text);
     if (QLabel* l = Label(label)) {
         l->setText(Q(text));
     }
@@ -332,6 +458,9 @@ void Form1Window::SetVisible(ControlId button, bool visible)
 {
     if (QPushButton* b = Button(button)) {
         b->setVisible(visible);
+    }
+    for (const std::u16string& text : watch_.ButtonShown(button, visible)) {
+        Announce(text);
     }
 }
 
@@ -374,6 +503,9 @@ std::u16string Form1Window::AskName(std::u16string_view prompt, std::u16string_v
 // text changes, so the game is silent there.
 void Form1Window::Announce(const std::u16string& text)
 {
+    if (watch_.HoldBack(text)) {
+        return;  // a step skipped on the way to the result
+    }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent event(this, Q(text));
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
@@ -388,9 +520,15 @@ void Form1Window::Repaint()
     repaint();
 }
 
+// At the pace chosen in the menu; a new choice wakes the hold in progress.
 void Form1Window::Hold(std::int32_t ms)
 {
-    pacer_.Wait(ms);
+    watch_.Hold(ms, [this](std::int32_t wait) {
+        QElapsedTimer clock;
+        clock.start();
+        pacer_.Wait(wait);
+        return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    });
 }
 
 void Form1Window::SetMusicCheck(bool enabled)

@@ -8,9 +8,14 @@
 #include <utility>
 
 #include "app/module1.h"
+#include "game/random.h"
 #include "window/layout.h"
+#include "window/watch.h"
 
+class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QTimer;
 
@@ -22,8 +27,10 @@ class Form1Window : public QWidget, public app::MainWindow {
     Q_OBJECT
 
 public:
-    // `pacer` holds each commentary step; it outlives the window.
-    explicit Form1Window(Pacer& pacer, QWidget* parent = nullptr);
+    // `pacer` holds each commentary step; it outlives the window, and so
+    // does `random`, the program's one source of chance (nothing: the links
+    // copied then name the performers only).
+    explicit Form1Window(Pacer& pacer, GameRandom* random = nullptr, QWidget* parent = nullptr);
     ~Form1Window() override;
 
     void Attach(window::Form1& flow) override;
@@ -42,6 +49,13 @@ public:
     void SetMusicCheck(bool enabled) override;
     void End() override;
 
+    // Opens a battle link on the sheet (the menu's リンクを開く…, or the
+    // command line's): what was wrong is told in a message box.
+    void OpenLink(const QString& text);
+    // Where the score sheet starts, below the window's menu bar (and its own
+    // caption bar where it has one).
+    int SheetTop() const { return sheetTop_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -51,8 +65,17 @@ private:
     static Key KeyOf(window::ControlId id) { return {static_cast<int>(id.ctl), id.index}; }
     QLabel* Label(window::ControlId id) const;
     QPushButton* Button(window::ControlId id) const;
+    void BuildMenuBar(int top);
+    void ChoosePace(window::Pace pace);
+    void CopyLink();
+    void AskLink();
 
     Pacer& pacer_;
+    window::Watch watch_;
+    int sheetTop_ = 0;
+    QMenuBar* menuBar_ = nullptr;
+    QAction* copyLink_ = nullptr;
+    QAction* openLink_ = nullptr;
     window::Form1* flow_ = nullptr;
     std::map<Key, QWidget*> controls_;
     QTimer* BGM_Check_ = nullptr;

@@ -56,4 +56,11 @@ void EventLoopPacer::Cancel()
     }
 }
 
+void EventLoopPacer::Wake()
+{
+    if (loop_ != nullptr) {
+        loop_->quit();
+    }
+}
+
 }  // namespace marovane::qt

@@ -47,6 +47,9 @@ public:
     // The program is ending: the wait in progress returns now, and every
     // later one at once.
     virtual void Cancel() = 0;
+    // The wait in progress returns now (the battle's pace changed); later
+    // ones wait as asked.
+    virtual void Wake() {}
 };
 
 // The real pause. It idles in a nested event loop until a FullTimer wakes
@@ -56,6 +59,7 @@ class EventLoopPacer final : public Pacer {
 public:
     void Wait(std::int32_t ms) override;
     void Cancel() override;
+    void Wake() override;
 
 private:
     QEventLoop* loop_ = nullptr;  // the wait in progress, if any

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include "form1_window.h"
@@ -57,15 +58,38 @@ public:
     }
     std::unique_ptr<app::MainWindow> MakeMainWindow() override
     {
-        return std::make_unique<Form1Window>(pacer_);
+        auto window = std::make_unique<Form1Window>(pacer_, random_);
+        window_ = window.get();
+        return window;
     }
     int Run() override { return QApplication::exec(); }
+
+    // The program's one source of chance, which a link opened sets.
+    GameRandom* random_ = nullptr;
+    Form1Window* window_ = nullptr;
 
 private:
     EventLoopPacer pacer_;
 };
 
 }  // namespace
+
+bool ReadCommandLine(const QStringList& arguments, Shell& shell, QString& error)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--link")) {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("--link needs a link");
+                return false;
+            }
+            shell.link = arguments[++i].toStdString();
+        } else if (argument.startsWith(QLatin1String("--link="))) {
+            shell.link = argument.mid(7).toStdString();
+        }
+    }
+    return true;
+}
 
 int RunGame(const Shell& shell)
 {
@@ -87,8 +111,19 @@ int RunGame(const Shell& shell)
         shell.makeMci ? shell.makeMci() : sound::CreateSystemMci();
     int status = 0;
     {
+        // The program's one source of chance, seeded from the clock so that
+        // every run gives different battles (a link opened sets it).
+        GameRandom random(GameRandom::ClockSeed());
         QtPlatform platform;
-        status = app::Main(platform, *mci, shell.splashMs);
+        platform.random_ = &random;
+        const std::unique_ptr<app::Session> session = app::Open(platform, *mci, random, shell.splashMs);
+        if (!shell.link.empty() && platform.window_ != nullptr) {
+            // Once the window shows, so that what was wrong is told over it.
+            QTimer::singleShot(0, platform.window_, [&platform, &shell] {
+                platform.window_->OpenLink(QString::fromStdString(shell.link));
+            });
+        }
+        status = platform.Run();
     }
     QCoreApplication::removeTranslator(&qtJapanese);
     // The window is gone; the music device (and its thread) goes with `mci`.

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <QStringList>
 
 #include "app/module1.h"
 #include "sound/mci.h"
@@ -15,7 +18,12 @@ namespace marovane::qt {
 struct Shell {
     std::function<std::unique_ptr<sound::Mci>()> makeMci;  // empty: the system's device
     int splashMs = app::kSplashMs;  // how long each start-up window stays
+    std::string link;  // a battle link to open on the sheet (`marovane --link URL`)
 };
+
+// Reads the game's command line: `--link URL` (or `--link=URL`) sets the
+// link to open. False, with the reason in `error`, for `--link` without one.
+bool ReadCommandLine(const QStringList& arguments, Shell& shell, QString& error);
 
 // Runs the game on the QApplication that exists already and returns the
 // exit status once the main window has been closed.

@@ -2,12 +2,15 @@
 #include "form1_window.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "look.h"
 #include "name_dialog.h"
 #include "narrator.h"
 #include "pump.h"
 #include "resource.h"
+#include "game/utf.h"
 #include "window/form1.h"
 
 namespace marovane::win32 {
@@ -34,13 +37,61 @@ const ControlSpec* SpecOfId(int id) {
     return &window::kForm1Controls[static_cast<std::size_t>(at)];
 }
 
+// The pace chosen in an earlier run, from the registry.
+window::Pace StoredPace() {
+    wchar_t text[16] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    if (::RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, kPaceValue, RRF_RT_REG_SZ, nullptr, text, &size) !=
+        ERROR_SUCCESS) {
+        return window::Pace::Game;
+    }
+    const std::wstring value(text);
+    return window::PaceOfKey(std::string(value.begin(), value.end()));
+}
+
+void StorePace(window::Pace pace) {
+    const std::string_view key = window::ChoiceOf(pace).key;
+    const std::wstring value(key.begin(), key.end());
+    HKEY settings = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &settings,
+                          nullptr) != ERROR_SUCCESS) {
+        return;  // the choice holds for this run only
+    }
+    ::RegSetValueExW(settings, kPaceValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(settings);
+}
+
+// Above the score sheet, outside its client area: 早送り, the battle's pace,
+// and リンク, the battle's link to copy or a link to open.
+HMENU MakeMenuBar() {
+    HMENU bar = ::CreateMenu();
+    HMENU pace = ::CreatePopupMenu();
+    for (std::size_t i = 0; i < window::kPaceChoices.size(); ++i) {
+        ::AppendMenuW(pace, MF_STRING, kPaceCommand + static_cast<UINT_PTR>(i),
+                      W(std::u16string(window::kPaceChoices[i].label)).c_str());
+    }
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(pace),
+                  (W(std::u16string(window::kPaceTitle)) + L"(&F)").c_str());
+    HMENU link = ::CreatePopupMenu();
+    ::AppendMenuW(link, MF_STRING, kCopyLinkCommand, W(std::u16string(window::kCopyBattleLink)).c_str());
+    ::AppendMenuW(link, MF_STRING, kOpenLinkCommand, W(std::u16string(window::kOpenLink)).c_str());
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(link),
+                  (W(std::u16string(window::kLinkTitle)) + L"(&L)").c_str());
+    return bar;
+}
+
 }  // namespace
 
-Form1Window::Form1Window(double holdScale) : holdScale_(holdScale) {
+Form1Window::Form1Window(double holdScale, GameRandom* random)
+    : holdScale_(holdScale), watch_(random, StoredPace(), std::string(window::BuiltPageAddress())) {
     RegisterGameClass(kForm1Class, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
     window_ = ::CreateWindowExW(kExStyle, kForm1Class, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     dpi_ = DpiOf(window_);
+    menu_ = MakeMenuBar();
+    ::SetMenu(window_, menu_);
+    RefreshMenu();
 
     for (const ControlSpec& design : window::kForm1Controls) {
         HWND control = nullptr;
@@ -99,6 +150,7 @@ void Form1Window::Show() {
 void Form1Window::SetCaption(const std::u16string& text) { ::SetWindowTextW(window_, W(text).c_str()); }
 
 void Form1Window::SetText(ControlId label, const std::u16string& text) {
+    watch_.Shown(label, text);
     HWND control = Control(label);
     if (control == nullptr) return;
     ::SetWindowTextW(control, W(text).c_str());
@@ -111,6 +163,7 @@ void Form1Window::SetEnabled(ControlId button, bool enabled) {
 
 void Form1Window::SetVisible(ControlId button, bool visible) {
     if (HWND control = Control(button)) ::ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+    for (const std::u16string& text : watch_.ButtonShown(button, visible)) Announce(text);
 }
 
 std::u16string Form1Window::AskName(std::u16string_view prompt, std::u16string_view title,
@@ -123,14 +176,23 @@ void Form1Window::Repaint() {
     ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// At the pace chosen in the menu; a new choice ends the wait in progress,
+// and the hold goes on at the new pace.
 void Form1Window::Hold(std::int32_t ms) {
     if (ending_ || ms <= 0) return;
-    const auto scaled = static_cast<std::int32_t>(std::lround(ms * holdScale_));
-    if (scaled <= 0) {
-        PumpPending();
-        return;
-    }
-    win32::Hold(scaled, [this] { return ending_; });
+    watch_.Hold(ms, [this](std::int32_t wait) -> double {
+        const window::Pace pace = watch_.CurrentPace();
+        const auto scaled = static_cast<std::int32_t>(std::lround(wait * holdScale_));
+        const double start = NowMs();
+        if (scaled <= 0) {
+            PumpPending();
+        } else {
+            win32::Hold(scaled, [this, pace] { return ending_ || watch_.CurrentPace() != pace; });
+        }
+        if (ending_) return 0;
+        if (watch_.CurrentPace() == pace) return wait;
+        return holdScale_ > 0 ? (NowMs() - start) / holdScale_ : 0;
+    });
 }
 
 void Form1Window::SetMusicCheck(bool enabled) {
@@ -156,6 +218,7 @@ void Form1Window::SetFocus(window::ControlId button) {
 // announcements in quick succession (the rates, then the opening line) are
 // both spoken.
 void Form1Window::Announce(const std::u16string& text) {
+    if (watch_.HoldBack(text)) return;  // a step skipped on the way to the result
     Narrate(window_, text);
 }
 
@@ -184,7 +247,14 @@ LRESULT CALLBACK Form1Window::Proc(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
+        if (lParam == 0 && HIWORD(wParam) == 0) {
+            MenuCommand(LOWORD(wParam));
+        } else {
+            Command(LOWORD(wParam), HIWORD(wParam));
+        }
+        return 0;
+    case WM_INITMENUPOPUP:
+        RefreshMenu();
         return 0;
     case WM_DRAWITEM:
         DrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -232,7 +302,7 @@ void Form1Window::Command(int id, int code) {
     if (design->button && code == BN_CLICKED) {
         switch (design->id.ctl) {
         case Ctl::cmdInputName: flow_->cmdInputName_Click(design->id.index); break;
-        case Ctl::cmdStart: flow_->cmdStart_Click(); break;
+        case Ctl::cmdStart: watch_.Start(*flow_); break;
         case Ctl::cmdBack: flow_->cmdBack_Click(); break;
         default: break;
         }
@@ -246,6 +316,80 @@ void Form1Window::Command(int id, int code) {
         // fifth...; clicks further apart each flip. The Qt and web front
         // ends count a double click the same way.
         flow_->Label1_Click();
+    }
+}
+
+void Form1Window::MenuCommand(int id) {
+    if (flow_ == nullptr || ending_) return;
+    const int choice = id - kPaceCommand;
+    if (choice >= 0 && choice < static_cast<int>(window::kPaceChoices.size())) {
+        const window::Pace pace = window::kPaceChoices[static_cast<std::size_t>(choice)].pace;
+        if (pace != watch_.CurrentPace()) {
+            // The hold in progress sees the new pace at its next look.
+            watch_.SetPace(pace);
+            StorePace(pace);
+        }
+        RefreshMenu();
+    } else if (id == kCopyLinkCommand) {
+        CopyLink();
+    } else if (id == kOpenLinkCommand && !watch_.Busy()) {
+        // The clipboard's text is in the box already.
+        std::wstring preset;
+        if (::OpenClipboard(window_)) {
+            if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                    preset = text;
+                    ::GlobalUnlock(data);
+                }
+            }
+            ::CloseClipboard();
+        }
+        const std::wstring text = AskText(window_, W(std::u16string(window::kOpenLinkPrompt)),
+                                          W(std::u16string(window::kOpenLinkTitle)), preset);
+        if (!text.empty() && !ending_) OpenLink(Utf16ToUtf8(U16(text)));
+    }
+}
+
+// The pace chosen, what there is to copy, and whether a link may open.
+void Form1Window::RefreshMenu() {
+    const int chosen = static_cast<int>(&window::ChoiceOf(watch_.CurrentPace()) - window::kPaceChoices.data());
+    ::CheckMenuRadioItem(menu_, kPaceCommand, kPaceCommand + static_cast<UINT>(window::kPaceChoices.size()) - 1,
+                         kPaceCommand + static_cast<UINT>(chosen), MF_BYCOMMAND);
+    const window::Watch::Shared shared = watch_.Link();
+    const std::wstring copy =
+        W(std::u16string(shared.battle || shared.address.empty() ? window::kCopyBattleLink : window::kCopyNamesLink));
+    ::ModifyMenuW(menu_, kCopyLinkCommand, MF_BYCOMMAND | MF_STRING, kCopyLinkCommand, copy.c_str());
+    ::EnableMenuItem(menu_, kCopyLinkCommand, MF_BYCOMMAND | (shared.address.empty() ? MF_GRAYED : MF_ENABLED));
+    ::EnableMenuItem(menu_, kOpenLinkCommand, MF_BYCOMMAND | (watch_.Busy() ? MF_GRAYED : MF_ENABLED));
+}
+
+void Form1Window::CopyLink() {
+    const window::Watch::Shared shared = watch_.Link();
+    if (shared.address.empty() || !::OpenClipboard(window_)) return;
+    const std::wstring text = W(shared.address);
+    ::EmptyClipboard();
+    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL data = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* to = ::GlobalLock(data)) {
+            std::memcpy(to, text.c_str(), bytes);
+            ::GlobalUnlock(data);
+            if (::SetClipboardData(CF_UNICODETEXT, data) == nullptr) ::GlobalFree(data);
+        } else {
+            ::GlobalFree(data);
+        }
+    }
+    ::CloseClipboard();
+    Announce(std::u16string(shared.battle ? window::kBattleLinkCopied : window::kNamesLinkCopied));
+}
+
+void Form1Window::OpenLink(const std::string& text) {
+    if (flow_ == nullptr || ending_) return;
+    const window::Watch::Opened opened = watch_.Open(*flow_, text);
+    if (opened.problem != LinkProblem::None || !opened.entered || opened.message == window::kBusyWithBattle) {
+        ::MessageBoxW(window_, W(opened.message).c_str(), W(std::u16string(window::kOpenLinkTitle)).c_str(),
+                      MB_OK | MB_ICONWARNING);
+    } else {
+        Announce(opened.message);
     }
 }
 
@@ -269,9 +413,18 @@ void Form1Window::DrawLabel(const DRAWITEMSTRUCT& item) {
 void Form1Window::Layout(UINT dpi) {
     dpi_ = dpi;
     FreeFonts();
-    const SIZE outer = OuterSize(Px(window::kForm1Client.width, dpi), Px(window::kForm1Client.height, dpi),
-                                 kStyle, kExStyle, dpi);
+    const int width = Px(window::kForm1Client.width, dpi), height = Px(window::kForm1Client.height, dpi);
+    SIZE outer = OuterSize(width, height, kStyle, kExStyle, dpi, menu_ != nullptr);
     ::SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The menu bar lies outside the client area; should it take another
+    // height than foreseen, the frame grows so that the sheet keeps its size.
+    RECT client;
+    ::GetClientRect(window_, &client);
+    if (client.right != width || client.bottom != height) {
+        outer.cx += width - client.right;
+        outer.cy += height - client.bottom;
+        ::SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     for (const ControlSpec& design : window::kForm1Controls) {
         HWND control = Control(design.id);
         ::SetWindowPos(control, nullptr, Px(design.place.left, dpi), Px(design.place.top, dpi),

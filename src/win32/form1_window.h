@@ -15,7 +15,9 @@
 #include <utility>
 
 #include "app/module1.h"
+#include "game/random.h"
 #include "window/layout.h"
+#include "window/watch.h"
 
 namespace marovane::win32 {
 
@@ -26,11 +28,24 @@ inline constexpr wchar_t kForm1Class[] = L"Form1";
 // plus this.
 inline constexpr int kFirstControlId = 1000;
 
+// The menu bar's commands: 早送り's three choices in their order, then
+// リンク's two.
+inline constexpr int kPaceCommand = 2000;  // + the choice's place in window::kPaceChoices
+inline constexpr int kCopyLinkCommand = 2100;
+inline constexpr int kOpenLinkCommand = 2101;
+
+// Where the game keeps the pace chosen between runs: HKEY_CURRENT_USER\<this>,
+// value "Pace" ("1", "4" or "result", as the web page stores it).
+inline constexpr wchar_t kSettingsKey[] = L"Software\\Marovane";
+inline constexpr wchar_t kPaceValue[] = L"Pace";
+
 class Form1Window final : public app::MainWindow {
 public:
     // Every hold lasts `holdScale` times the time asked; the game uses 1,
-    // tests less to play a battle quickly.
-    explicit Form1Window(double holdScale = 1.0);
+    // tests less to play a battle quickly. `random` is the program's one
+    // source of chance, which a link opened sets (nothing: the links copied
+    // name the performers only).
+    explicit Form1Window(double holdScale = 1.0, GameRandom* random = nullptr);
     ~Form1Window() override;
     Form1Window(const Form1Window&) = delete;
     Form1Window& operator=(const Form1Window&) = delete;
@@ -51,7 +66,12 @@ public:
     void End() override;
     void Announce(const std::u16string& text) override;
 
+    // Opens a battle link on the sheet (the menu's リンクを開く…, or the
+    // command line's): what was wrong is told in a message box.
+    void OpenLink(const std::string& text);
+
     HWND Handle() const { return window_; }
+    HMENU Menu() const { return menu_; }
     HWND Control(window::ControlId id) const;
     bool MusicCheckOn() const { return musicCheck_; }
     bool Ended() const { return ending_; }
@@ -60,13 +80,18 @@ private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Command(int id, int code);
+    void MenuCommand(int id);
+    void RefreshMenu();
+    void CopyLink();
     void DrawLabel(const DRAWITEMSTRUCT& item);
     void Layout(UINT dpi);
     HFONT FontFor(const window::Face& face);
     void FreeFonts();
 
     double holdScale_;
+    window::Watch watch_;
     HWND window_ = nullptr;
+    HMENU menu_ = nullptr;
     UINT dpi_ = 96;
     window::Form1* flow_ = nullptr;
     bool ending_ = false;

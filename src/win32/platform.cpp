@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <shellapi.h>
+
 #include "form1_window.h"
+#include "game/utf.h"
 #include "look.h"
 #include "pump.h"
 #include "splash.h"
@@ -25,7 +28,40 @@ void WinPlatform::ShowStartWindow(app::StartWindow which, int ms) {
 }
 
 std::unique_ptr<app::MainWindow> WinPlatform::MakeMainWindow() {
-    return std::make_unique<Form1Window>(holdScale_);
+    auto window = std::make_unique<Form1Window>(holdScale_, random);
+    window_ = window.get();
+    return window;
+}
+
+bool ReadCommandLine(const wchar_t* commandLine, std::string& link) {
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(commandLine, &count);
+    if (arguments == nullptr) return true;
+    bool ok = true;
+    for (int i = 1; i < count; ++i) {
+        const std::wstring argument = arguments[i];
+        if (argument == L"--link") {
+            if (i + 1 >= count) {
+                ok = false;
+                break;
+            }
+            link = Utf16ToUtf8(U16(arguments[++i]));
+        } else if (argument.starts_with(L"--link=")) {
+            link = Utf16ToUtf8(U16(argument.substr(7)));
+        }
+    }
+    ::LocalFree(arguments);
+    return ok;
+}
+
+int RunGame(WinPlatform& platform, sound::Mci& mci, const std::string& link) {
+    // The program's one source of chance, seeded from the clock so that
+    // every run gives different battles (a link opened sets it).
+    GameRandom random(GameRandom::ClockSeed());
+    platform.random = &random;
+    const std::unique_ptr<app::Session> session = app::Open(platform, mci, random, app::kSplashMs);
+    if (!link.empty() && platform.Window() != nullptr) platform.Window()->OpenLink(link);
+    return platform.Run();
 }
 
 int WinPlatform::Run() {

@@ -53,7 +53,8 @@ class GameWindow final : public qt::Form1Window {
 public:
     GameWindow(GameData& data, RandomSource& random, sound::Mci& mci, qt::Pacer& pacer,
                const QString& appVersion)
-        : Form1Window(pacer), flow_(data, random, mci, *this, qt::U16(appVersion))
+        : Form1Window(pacer, dynamic_cast<GameRandom*>(&random)),
+          flow_(data, random, mci, *this, qt::U16(appVersion))
     {
         Attach(flow_);
         flow_.Form_Load();

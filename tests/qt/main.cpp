@@ -1,5 +1,7 @@
 // The window tests run on one QApplication, drawn off screen.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +31,11 @@ int main(int argc, char** argv)
     // closed, so closing the last window leaves no quit pending for the
     // next test.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The choices the game keeps between runs go to a folder of the tests'
+    // own, never the user's.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -137,9 +137,10 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
         {"cmdBack", 5880, 7080, 1455, 495, 19, true, false, false, {}},
     };
 
-    auto checkCommon = [](QWidget* w, const Control& c) {
+    const auto Top = [this] { return Window().SheetTop(); };
+    auto checkCommon = [&Top](QWidget* w, const Control& c) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(w->geometry(), QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
+        EXPECT_EQ(w->geometry(), QRect(c.left / 15, c.top / 15 + Top(), c.width / 15, c.height / 15));
         EXPECT_EQ(w->minimumSize(), w->maximumSize());
         EXPECT_EQ(w->font().pixelSize(), c.pixels);
         EXPECT_EQ(w->font().bold(), c.bold);
@@ -167,7 +168,7 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
 
     // The hidden switch: no border, no text, but clickable over its area.
     QLabel* label1 = Label(QStringLiteral("Label1"));
-    EXPECT_EQ(label1->geometry(), QRect(192, 8, 113, 25));
+    EXPECT_EQ(label1->geometry(), QRect(192, 8 + Window().SheetTop(), 113, 25));
     EXPECT_EQ(label1->frameWidth(), 0);
     EXPECT_TRUE(label1->text().isEmpty());
 
@@ -183,9 +184,11 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
     EXPECT_EQ(Button(QStringLiteral("cmdStart"))->text(), QStringLiteral(u"バトル開始！"));
     EXPECT_EQ(Button(QStringLiteral("cmdBack"))->text(), QStringLiteral(u"戻る"));
 
-    // The window: fixed 508 x 518, only a close box, the caption with the credit.
+    // The window: the sheet fixed at 508 x 518 under the menu bar, only a
+    // close box, the caption with the credit.
     Form1& w = Window();
-    EXPECT_EQ(w.size(), QSize(508, 518));
+    EXPECT_EQ(w.size(), QSize(508, 518 + w.SheetTop()));
+    EXPECT_GT(w.SheetTop(), 10);
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -194,8 +197,8 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
 
     // The back button lies over the commentary box's lower right corner.
     Button(QStringLiteral("cmdBack"))->show();
-    EXPECT_EQ(w.childAt(QPoint(400, 480)), Button(QStringLiteral("cmdBack")));
-    EXPECT_EQ(w.childAt(QPoint(380, 480)), Label(QStringLiteral("lblJikkyou")));
+    EXPECT_EQ(w.childAt(QPoint(400, 480 + w.SheetTop())), Button(QStringLiteral("cmdBack")));
+    EXPECT_EQ(w.childAt(QPoint(380, 480 + w.SheetTop())), Label(QStringLiteral("lblJikkyou")));
 }
 
 // A screen reader hears people's words: the window its title, each label its
@@ -308,7 +311,7 @@ TEST_F(Form1Test, CommentaryBreaksWrapsAndIsCutAtTheBoxHeight)
     EXPECT_GE(cutBands.size(), 5u);                          // wrapped...
     EXPECT_GE(cutBands.back().second, inside.bottom() - 12);  // ...down to the bottom edge
     EXPECT_EQ(box->size(), QSize(481, 140));                  // and cut there
-    EXPECT_EQ(Window().size(), QSize(508, 518));
+    EXPECT_EQ(Window().size(), QSize(508, 518 + Window().SheetTop()));
 }
 
 // The longest texts of the score sheet fit their rows on one line: every

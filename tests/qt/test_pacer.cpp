@@ -1,5 +1,6 @@
 // The real pause: at least its time by the monotonic clock, with the
-// window's events running meanwhile; 0 returns at once; cancelling ends it.
+// window's events running meanwhile; 0 returns at once; cancelling ends it,
+// waking ends only the hold in progress.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -64,6 +65,19 @@ TEST(EventLoopPacer, CancelEndsTheHoldInProgressAndEveryLaterOne)
     pacer.Wait(60000);  // at once, and without running events
     EXPECT_FALSE(ran);
     QCoreApplication::processEvents();
+}
+
+// A new pace wakes the hold in progress; the next hold waits its whole time.
+TEST(EventLoopPacer, WakeEndsOnlyTheHoldInProgress)
+{
+    EventLoopPacer pacer;
+    QTimer::singleShot(50, [&] { pacer.Wake(); });
+    auto start = Clock::now();
+    pacer.Wait(60000);
+    EXPECT_LT(Clock::now() - start, milliseconds(30000));
+    start = Clock::now();
+    pacer.Wait(80);
+    EXPECT_GE(Clock::now() - start, milliseconds(80));
 }
 
 // The timer behind every hold and the start-up windows: one signal, never

@@ -1,10 +1,14 @@
 // The start-up: the maker's splash, then the title, then the main window,
 // never two at once; closing the main window in the middle of a battle ends
 // Main with status 0 and takes the music device with it.
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -17,6 +21,7 @@
 
 #include "qt/platform.h"
 #include "fakes.h"
+#include "game/link.h"
 #include "sound/recording_mci.h"
 #include "qt/form1_window.h"
 #include "qt/splash.h"
@@ -118,7 +123,10 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
     ASSERT_EQ(watcher.shown.size(), 3u);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QString names[] = {QStringLiteral("frmInit"), QStringLiteral("frmTitle"), QStringLiteral("Form1")};
-    const QSize sizes[] = {{97, 129}, {341, 197}, {508, 518}};
+    // The main window: the score sheet under its menu bar.
+    const int menuBar = watcher.shown.size() == 3 ? watcher.shown[2].geometry.height() - 518 : 0;
+    EXPECT_GT(menuBar, 10);
+    const QSize sizes[] = {{97, 129}, {341, 197}, {508, 518 + menuBar}};
     for (int i = 0; i < 3; ++i) {
         const auto& s = watcher.shown[i];
         SCOPED_TRACE(names[i].toStdString());
@@ -147,6 +155,54 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
 
 // Each start-up window closes itself when its timer fires. A screen reader
 // hears what it is, the game starting, and no name of the code.
+// `marovane --link LINK`: the main window opens with the link's battle on
+// the sheet, both names entered and the chance set, so the battle's link
+// copied from the menu is the one given.
+TEST(StartUp, ALinkGivenAtStartOpensItsBattleOnTheSheet)
+{
+    const GameRandom::State state = GameRandom(4242).Save();
+    const std::string fragment = *WriteLink({u"ゆき", u"Marovane"}, state);
+    qt::Shell shell;
+    shell.makeMci = [] { return std::make_unique<sound::RecordingMci>(); };
+    shell.splashMs = 50;
+    ASSERT_TRUE([&] {
+        QString error;
+        return qt::ReadCommandLine({QStringLiteral("marovane"), QStringLiteral("--link"),
+                                    QString::fromStdString("https://example.org/m/#" + fragment)},
+                                   shell, error);
+    }());
+
+    ShowWatcher watcher;
+    QStringList names;
+    QString copied;
+    watcher.onShow = [&](QWidget* window) {
+        if (window->objectName() != QLatin1String("Form1")) {
+            return;
+        }
+        QTimer::singleShot(200, window, [window, &names, &copied] {
+            for (int p = 0; p < 2; ++p) {
+                names << window->findChild<QLabel*>(QStringLiteral("lblPlayerName(%1)").arg(p))->text();
+            }
+            QGuiApplication::clipboard()->clear();
+            // The リンク menu opened, and its first item chosen.
+            auto* menu = window->findChild<QMenu*>(QStringLiteral("link"));
+            menu->popup(window->mapToGlobal(QPoint(0, 0)));
+            window->findChild<QAction*>(QStringLiteral("copy-link"))->trigger();
+            menu->hide();
+            copied = QGuiApplication::clipboard()->text();
+            window->close();
+        });
+    };
+    qApp->installEventFilter(&watcher);
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang
+    const int status = qt::RunGame(shell);
+    qApp->removeEventFilter(&watcher);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(names, QStringList({QStringLiteral(u"ゆき"), QStringLiteral("Marovane")}));
+    EXPECT_EQ(copied.toStdString(), "https://example.org/m/#" + fragment);
+}
+
 TEST(StartUp, StartWindowsShowTheirArtAndCloseThemselves)
 {
     qt::frmInit splash(50);

@@ -1,7 +1,8 @@
 // Plays the real Windows game from the outside, as a user would, through
 // window messages only: the splash, the title, the main window with its
 // caption, two names (one Japanese), a whole battle to the verdict, Back, and
-// the close box during a second battle. Run under the same Wine as the game:
+// the close box during a second battle; then the game once more with a
+// battle link on its command line. Run under the same Wine as the game:
 //
 //   drive_game.exe PATH\marovane.exe [--linger MS]
 //
@@ -204,5 +205,49 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("the game ended with status %lu\n", status);
     if (status != 0) Fail("exit status");
     Stage("closed");
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    game = nullptr;
+
+    // Once more with a battle link on the command line: its names on the
+    // sheet, and its chance set, so that the battle's link copied from the
+    // menu is the one given.
+    const std::wstring link = L"#v=1&p1=%E3%82%86%E3%81%8D&p2=Marovane&r="
+                              L"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    commandLine = L"\"" + std::wstring(path) + L"\" --link \"" + link + L"\"";
+    if (!::CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process)) {
+        Fail("cannot start the game with a link");
+    }
+    game = process.hProcess;
+    if (!WaitFor([] { return (form1 = ::FindWindowW(L"Form1", nullptr)) != nullptr && ::IsWindowVisible(form1); },
+                 30000)) {
+        Fail("no main window with the link");
+    }
+    if (!WaitFor([] { return TextOf(Control({Ctl::lblPlayerName, 0})) == L"ゆき" &&
+                             TextOf(Control({Ctl::lblPlayerName, 1})) == L"Marovane"; },
+                 10000)) {
+        Fail("the link's names are not on the sheet");
+    }
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+    ::SendMessageW(form1, WM_INITMENUPOPUP, 0, 0);  // the menu opened: what there is to copy
+    ::SendMessageW(form1, WM_COMMAND, MAKEWPARAM(marovane::win32::kCopyLinkCommand, 0), 0);
+    std::wstring copied;
+    if (::OpenClipboard(nullptr)) {
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* text = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                copied = text;
+                ::GlobalUnlock(data);
+            }
+        }
+        ::CloseClipboard();
+    }
+    if (copied != link) Fail("the battle's link copied is not the one given");
+    Stage("link");
+    ::PostMessageW(form1, WM_CLOSE, 0, 0);
+    if (::WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) Fail("the game with a link did not end");
     return 0;
 }

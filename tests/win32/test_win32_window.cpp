@@ -8,22 +8,27 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/link.h"
 #include "game/profile.h"
 #include "game/random.h"
+#include "game/utf.h"
 #include "sound/music.h"
 #include "sound/recording_mci.h"
 #include "win32/form1_window.h"
 #include "win32/look.h"
 #include "win32/name_dialog.h"
+#include "win32/platform.h"
 #include "win32/pump.h"
 #include "win32/splash.h"
 #include "window/form1.h"
 #include "window/layout.h"
+#include "window/watch.h"
 
 namespace marovane::win32 {
 namespace {
@@ -180,7 +185,7 @@ RECT ClientRectOf(HWND control) {
 
 class WindowTest : public ::testing::Test {
 protected:
-    explicit WindowTest(double holdScale = 0.0) : window(holdScale) {
+    explicit WindowTest(double holdScale = 0.0) : window(holdScale, &random) {
         data.InitData();
         window.Attach(form);
         form.Form_Load();
@@ -675,6 +680,213 @@ TEST(Resources, IconVersionAndLogos) {
     EXPECT_EQ(value(L"ProductName"), L"Marovane");
     EXPECT_EQ(value(L"ProductVersion"), L"1.00");
     EXPECT_EQ(value(L"CompanyName"), L"Marovane Project");
+}
+
+
+// ---- The menu bar: 早送り and リンク ----
+
+std::wstring MenuText(HMENU menu, UINT position) {
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, position, text, 128, MF_BYPOSITION);
+    return text;
+}
+
+bool Checked(HMENU menu, UINT command) {
+    return (::GetMenuState(menu, command, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+std::wstring Clipboard() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+void ForgetPace() { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, kPaceValue); }
+
+// A second game beside the fixture's: its own window, flow and chance.
+struct OtherGame {
+    explicit OtherGame(std::uint64_t seed) : random(seed) {
+        data.InitData();
+        window.Attach(form);
+        form.Form_Load();
+        window.Show();
+        Flush();
+    }
+    std::wstring Text(Ctl ctl, int index = 0) const { return TextOf(window.Control({ctl, index})); }
+    void Click(Ctl ctl, int index = 0) { ::SendMessageW(window.Control({ctl, index}), BM_CLICK, 0, 0); }
+    void Name(int player, const std::wstring& name) {
+        AnswerNameDialog(name);
+        Click(Ctl::cmdInputName, player);
+    }
+    void Menu(int command) { ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(command, 0), 0); }
+    std::vector<std::wstring> Sheet() const {
+        return {Text(Ctl::lblPlayerName, 0), Text(Ctl::lblPlayerName, 1), Text(Ctl::lblShiji, 0),
+                Text(Ctl::lblShiji, 1), Text(Ctl::lblJikkyou)};
+    }
+
+    GameData data;
+    GameRandom random;
+    sound::RecordingMci mci;
+    Form1Window window{0.0, &random};
+    window::Form1 form{data, random, mci, window, u"1.00"};
+};
+
+// Above the sheet, outside its client area (still 508 x 518): 早送り with its
+// three choices, the game's own pace checked, and リンク; each item says what
+// it does, which is what a screen reader reads of a menu.
+TEST_F(WindowTest, MenuBarAboveTheSheetSaysWhatEachItemDoes) {
+    HMENU bar = ::GetMenu(window.Handle());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(::GetMenuItemCount(bar), 2);
+    EXPECT_EQ(MenuText(bar, 0), L"早送り(&F)");
+    EXPECT_EQ(MenuText(bar, 1), L"リンク(&L)");
+    HMENU pace = ::GetSubMenu(bar, 0), link = ::GetSubMenu(bar, 1);
+    EXPECT_EQ(MenuText(pace, 0), L"ふつう");
+    EXPECT_EQ(MenuText(pace, 1), L"4倍速");
+    EXPECT_EQ(MenuText(pace, 2), L"結果へ");
+    EXPECT_EQ(MenuText(link, 0), L"この対戦のリンクをコピー");
+    EXPECT_EQ(MenuText(link, 1), L"リンクを開く…");
+    RECT client;
+    ::GetClientRect(window.Handle(), &client);
+    EXPECT_EQ(client.right, 508);
+    EXPECT_EQ(client.bottom, 518);
+    // Nothing to copy before a name is in.
+    EXPECT_TRUE(::GetMenuState(bar, kCopyLinkCommand, MF_BYCOMMAND) & MF_GRAYED);
+
+    // What Active Accessibility tells a screen reader of the menu bar, where
+    // the system answers for it (Windows does; Wine may not).
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* reader = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(window.Handle(), OBJID_MENU, __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&reader))) ||
+        reader == nullptr) {
+        std::printf("the menu bar's accessible object: not answered here\n");
+        return;
+    }
+    std::vector<std::wstring> heard;
+    long children = 0;
+    reader->get_accChildCount(&children);
+    for (long child = 1; child <= children; ++child) {
+        VARIANT id{};
+        id.vt = VT_I4;
+        id.lVal = child;
+        BSTR text = nullptr;
+        reader->get_accName(id, &text);
+        heard.push_back(Take(text));
+    }
+    reader->Release();
+    std::printf("the menu bar is heard as %zu items\n", heard.size());
+    if (!heard.empty()) {
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].substr(0, 3), L"早送り");
+        EXPECT_EQ(heard[1].substr(0, 3), L"リンク");
+    }
+}
+
+// 結果へ and 4倍速 end on the same sheet, with the same link, as the game's own
+// pace; the choice is kept in the registry for the next run.
+TEST_F(WindowTest, EveryPaceEndsOnTheSameSheetAndTheChoiceIsKept) {
+    ForgetPace();
+    OtherGame normal(77);
+    EXPECT_TRUE(Checked(normal.window.Menu(), kPaceCommand));
+    normal.Name(0, L"ゆき");
+    normal.Name(1, L"Marovane");
+    normal.Click(Ctl::cmdStart);
+    ASSERT_TRUE(::IsWindowVisible(normal.window.Control({Ctl::cmdBack})));
+    normal.Menu(kCopyLinkCommand);
+    const std::wstring link = Clipboard();
+    EXPECT_NE(link.find(L"&r="), std::wstring::npos);
+
+    for (int choice : {1, 2}) {
+        SCOPED_TRACE(choice);
+        OtherGame other(77);
+        other.Menu(kPaceCommand + choice);
+        EXPECT_TRUE(Checked(other.window.Menu(), kPaceCommand + static_cast<UINT>(choice)));
+        other.Name(0, L"ゆき");
+        other.Name(1, L"Marovane");
+        other.Click(Ctl::cmdStart);
+        EXPECT_EQ(other.Sheet(), normal.Sheet());
+        other.Menu(kCopyLinkCommand);
+        EXPECT_EQ(Clipboard(), link);
+        OtherGame next(1);
+        EXPECT_TRUE(Checked(next.window.Menu(), kPaceCommand + static_cast<UINT>(choice)));
+    }
+    ForgetPace();
+}
+
+// The battle's link copied from one window opens that very battle on
+// another: the link box comes up with the clipboard's text, the names go in,
+// and バトル開始！ tells the same battle.
+TEST_F(WindowTest, ALinkCopiedOpensTheSameBattleElsewhere) {
+    Name(0, L"ゆき");
+    Name(1, L"Marovane");
+    const GameRandom::State start = random.Save();
+    Click(Ctl::cmdStart);
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(kCopyLinkCommand, 0), 0);
+    const std::wstring link = Clipboard();
+    EXPECT_EQ(Utf16ToUtf8(U16(link)), "#" + *WriteLink({u"ゆき", u"Marovane"}, start));
+    const std::vector<std::wstring> sheet = {Text(Ctl::lblPlayerName, 0), Text(Ctl::lblPlayerName, 1),
+                                             Text(Ctl::lblShiji, 0), Text(Ctl::lblShiji, 1), Text(Ctl::lblJikkyou)};
+
+    OtherGame other(6);
+    other.Name(0, L"A");
+    other.Name(1, L"B");
+    other.Click(Ctl::cmdStart);
+    std::wstring preset, prompt;
+    Later(30, [&] {
+        HWND box = ::FindWindowW(L"#32770", L"リンクを開く");
+        if (box == nullptr) return;
+        prompt = TextOf(::GetDlgItem(box, kNamePromptId));
+        preset = TextOf(::GetDlgItem(box, kNameEditId));
+        ::SendMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    });
+    other.Menu(kOpenLinkCommand);
+    EXPECT_EQ(prompt, L"対戦のリンクを貼り付けてください");
+    EXPECT_EQ(preset, link);
+    EXPECT_FALSE(::IsWindowVisible(other.window.Control({Ctl::cmdBack})));  // the setup face
+    EXPECT_EQ(other.Text(Ctl::lblPlayerName, 0), L"ゆき");
+    other.Click(Ctl::cmdStart);
+    EXPECT_EQ(other.Sheet(), sheet);
+}
+
+// A damaged link is told in a message box, and what was sound is kept.
+TEST_F(WindowTest, ADamagedLinkIsToldAndItsSoundNamesKept) {
+    std::wstring told;
+    Later(30, [&] {
+        HWND box = ::FindWindowW(L"#32770", L"リンクを開く");
+        if (box == nullptr) return;
+        told = TextOf(::GetDlgItem(box, 0xFFFF));
+        ::SendMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    });
+    window.OpenLink("https://example.org/#v=1&p1=C&p2=D&r=12");
+    EXPECT_EQ(told, W(window::LinkProblemText(LinkProblem::BadState)));
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 0), L"C");
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 1), L"D");
+}
+
+TEST(CommandLine, LinkGivenOrMissing) {
+    const struct {
+        const wchar_t* line;
+        bool ok;
+        std::string link;
+    } cases[] = {
+        {L"marovane.exe", true, ""},
+        {L"marovane.exe --link \"https://x/#v=1&p1=%E3%81%AF\"", true, "https://x/#v=1&p1=%E3%81%AF"},
+        {L"marovane.exe --link=#v=1&p2=B", true, "#v=1&p2=B"},
+        {L"marovane.exe --link", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string link;
+        EXPECT_EQ(ReadCommandLine(c.line, link), c.ok) << c.link;
+        EXPECT_EQ(link, c.link);
+    }
 }
 
 }  // namespace
