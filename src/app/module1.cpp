@@ -13,15 +13,20 @@ void Session::OpenMainWindow(Platform& platform, sound::Mci& mci, RandomSource& 
     for (int i = 0; i < kPlayers; ++i) {
         form_->EnterName(i, names[static_cast<std::size_t>(i)]);
     }
-    view_->Show();
+    if (!form_->Ending()) {
+        view_->Show();
+    }
 }
 
 std::unique_ptr<Session> Open(Platform& platform, sound::Mci& mci, RandomSource& random, int splashMs,
                               const std::array<std::u16string, kPlayers>& names)
 {
     auto session = std::make_unique<Session>();
-    platform.ShowStartWindow(StartWindow::frmInit, splashMs);
-    platform.ShowStartWindow(StartWindow::frmTitle, splashMs);
+    for (const StartWindow which : {StartWindow::frmInit, StartWindow::frmTitle}) {
+        if (!platform.ShowStartWindow(which, splashMs)) {
+            return nullptr;  // closed: the program ends here
+        }
+    }
     session->OpenMainWindow(platform, mci, random, names);
     return session;
 }
@@ -32,6 +37,12 @@ int Main(Platform& platform, sound::Mci& mci, int splashMs)
     // every run gives different battles.
     GameRandom random(GameRandom::ClockSeed());
     const std::unique_ptr<Session> session = Open(platform, mci, random, splashMs);
+    // Closed during the start-up windows, or while the main window opened (a
+    // toolkit may run events while it shows a window): the program has ended
+    // already, and an event loop started now would never hear of it.
+    if (session == nullptr || session->Form().Ending()) {
+        return 0;
+    }
     return platform.Run();
 }
 

@@ -40,12 +40,17 @@ public:
 class Platform {
 public:
     virtual ~Platform() = default;
-    // Shows a start-up window and returns once its own timer has closed it
-    // after `ms` milliseconds.
-    virtual void ShowStartWindow(StartWindow which, int ms) = 0;
+    // Shows a start-up window until its own timer closes it after `ms`
+    // milliseconds, and returns true then. Returns false as soon as the
+    // window is closed otherwise (its close box, the system ending the
+    // program), also when that close comes in the same turn of events as
+    // the timer: the program is to end.
+    virtual bool ShowStartWindow(StartWindow which, int ms) = 0;
+    // The main window. A close meant for a start-up window that arrives
+    // once the main window exists is the main window's close.
     virtual std::unique_ptr<MainWindow> MakeMainWindow() = 0;
     // Runs the window's events until the main window ends the program;
-    // returns the exit status.
+    // returns the exit status. Not called when the program ended before.
     virtual int Run() = 0;
 };
 
@@ -58,7 +63,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Makes the main window from `platform`, loads and shows it, with
-    // `names` already entered where not empty (from a shared link).
+    // `names` already entered where not empty (from a shared link). A window
+    // closed while it loads is not shown.
     void OpenMainWindow(Platform& platform, sound::Mci& mci, RandomSource& random,
                         const std::array<std::u16string, kPlayers>& names);
     window::Form1& Form() { return *form_; }
@@ -72,13 +78,15 @@ private:
 // Makes the game data, shows the maker's splash and the title for
 // `splashMs` each, then the main window, with `names` entered where given.
 // Returns once the main window shows; its events are the caller's to run.
+// Returns null when a start-up window was closed: no more windows open.
 // `random` is the program's one source of chance and `mci` plays the music;
 // both outlive the session.
 std::unique_ptr<Session> Open(Platform& platform, sound::Mci& mci, RandomSource& random, int splashMs,
                               const std::array<std::u16string, kPlayers>& names = {});
 
 // Seeds the program's chance from the clock, opens the game as above and
-// runs until the main window is closed.
+// runs until the main window is closed. A close at any moment of the
+// start-up ends it at once, with status 0 as any close does.
 int Main(Platform& platform, sound::Mci& mci, int splashMs = kSplashMs);
 
 }  // namespace marovane::app

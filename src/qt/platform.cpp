@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 
@@ -14,6 +15,9 @@
 #include "pacer.h"
 #include "sound/music.h"
 #include "splash.h"
+
+#include <memory>
+#include <vector>
 
 namespace marovane::qt {
 
@@ -28,12 +32,14 @@ QIcon ProgramIcon()
     return icon;
 }
 
-// Shows a start-up window and waits until its timer has closed it. Its timer
-// runs from the moment it is made, and showing a window may run events
-// (a Wayland client waits for the compositor to configure its first window):
-// when the time is up before the window has finished showing, it is over
-// then, where QDialog::exec() would wait for a close that has already come.
-void ShowUntilClosed(QDialog& window)
+// Shows a start-up window and waits until its timer has closed it; false
+// when it was closed otherwise. Its timer runs from the moment it is made,
+// and showing a window may run events (a Wayland client waits for the
+// compositor to configure its first window): when the time is up before the
+// window has finished showing, it is over then, where QDialog::exec() would
+// wait for a close that has already come. A close that comes in the same
+// turn as the timer counts.
+bool ShowUntilClosed(StartWindow& window)
 {
     QEventLoop loop;
     QObject::connect(&window, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -42,24 +48,34 @@ void ShowUntilClosed(QDialog& window)
     if (window.isVisible()) {
         loop.exec(QEventLoop::DialogExec);
     }
+    return window.result() == QDialog::Accepted && !window.Closed();
 }
 
 class QtPlatform final : public app::Platform {
 public:
-    void ShowStartWindow(app::StartWindow which, int ms) override
+    bool ShowStartWindow(app::StartWindow which, int ms) override
     {
+        std::unique_ptr<StartWindow> window;
         if (which == app::StartWindow::frmInit) {
-            frmInit splash(ms);
-            ShowUntilClosed(splash);
+            window = std::make_unique<frmInit>(ms);
         } else {
-            frmTitle title(ms);
-            ShowUntilClosed(title);
+            window = std::make_unique<frmTitle>(ms);
         }
+        if (!ShowUntilClosed(*window) || closeCame_) {
+            return false;
+        }
+        // Its time is up and it is hidden, but a close may still be on its
+        // way to it: the player pressed its close box as it went. The window
+        // is kept, hidden, so that such a close still reaches the game.
+        window->onClose = [this] { CloseCame(); };
+        gone_.push_back(std::move(window));
+        return true;
     }
     std::unique_ptr<app::MainWindow> MakeMainWindow() override
     {
         auto window = std::make_unique<Form1Window>(pacer_, random_);
         window_ = window.get();
+        main_ = window.get();
         return window;
     }
     int Run() override { return QApplication::exec(); }
@@ -69,7 +85,22 @@ public:
     Form1Window* window_ = nullptr;
 
 private:
+    // A close for a start-up window whose time was up: the close of the
+    // window the player sees now.
+    void CloseCame()
+    {
+        closeCame_ = true;
+        if (main_ != nullptr) {
+            main_->close();
+        } else if (QWidget* showing = QApplication::activeModalWidget()) {
+            showing->close();
+        }
+    }
+
     EventLoopPacer pacer_;
+    std::vector<std::unique_ptr<StartWindow>> gone_;
+    QPointer<Form1Window> main_;
+    bool closeCame_ = false;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The two start-up windows in Qt.
 #include "splash.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -36,6 +37,18 @@ void StartWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// A close rejects a window still up; one that comes after its timer hid it
+// is noted all the same: the player pressed the close box as the window went.
+void StartWindow::closeEvent(QCloseEvent* event)
+{
+    closed_ = true;
+    QDialog::closeEvent(event);
+    event->accept();
+    if (onClose) {
+        onClose();
+    }
 }
 
 void StartWindow::Timer1_Timer()

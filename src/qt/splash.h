@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <functional>
 
 #include "app/module1.h"
 #include "window/layout.h"
@@ -15,18 +16,26 @@ class FullTimer;
 // What both start-up windows share: borderless, out of the taskbar, centred,
 // shown modally and closed by their own timer (Timer1) after the whole time,
 // never earlier. Esc does not skip them; closing one through the window
-// system moves on to the next window at once.
+// system (its close message, Alt+F4) ends the program.
 class StartWindow : public QDialog {
 public:
     StartWindow(const QString& name, const window::Twips& client, int showMs, QWidget* parent);
 
+    // True once a close has come through the window system, also after the
+    // timer had hidden the window.
+    bool Closed() const { return closed_; }
+    // Runs at each such close.
+    std::function<void()> onClose;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Timer1_Timer();
 
     FullTimer* Timer1_ = nullptr;
+    bool closed_ = false;
 };
 
 // The maker's splash: the maker's logo on grey inside a thin outline.

@@ -113,12 +113,13 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
     marovane::web::js_link_problem(static_cast<int>(link.problem));
     game.busy = true;
     game.session = marovane::app::Open(game.platform, *game.mci, *game.random, marovane::app::kSplashMs, link.names);
+    game.busy = false;
+    if (!game.session) return;
     game.platform.Window()->onResult = [&game] {
         game.battleRunning = false;
         game.resultShown = true;
         game.PublishLink();
     };
-    game.busy = false;
     game.PublishLink();
 }
 

@@ -195,7 +195,7 @@ void WebWindow::Hold(std::int32_t ms) {
     if (js_skipping() != 0) skipping_ = true;
 }
 
-void WebPlatform::ShowStartWindow(app::StartWindow which, int ms) {
+bool WebPlatform::ShowStartWindow(app::StartWindow which, int ms) {
     const bool title = which == app::StartWindow::frmTitle;
     const window::Twips& client = title ? window::kTitleClient : window::kInitClient;
     const window::Twips& credit = window::kTitleCredit;
@@ -204,6 +204,7 @@ void WebPlatform::ShowStartWindow(app::StartWindow which, int ms) {
                   Int(window::kCredit.size()), window::Px(credit.left), window::Px(credit.top), window::Px(credit.width),
                   window::Px(credit.height), window::FacePixels(window::kTitleCreditFace.points));
     web::Hold(ms);
+    return true;
 }
 
 std::unique_ptr<app::MainWindow> WebPlatform::MakeMainWindow() {

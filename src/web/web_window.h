@@ -60,7 +60,9 @@ private:
 
 class WebPlatform final : public app::Platform {
 public:
-    void ShowStartWindow(app::StartWindow which, int ms) override;
+    // A page has no close box: leaving it (a reload, a closed tab) ends its
+    // whole program, so each start-up window always takes its time.
+    bool ShowStartWindow(app::StartWindow which, int ms) override;
     std::unique_ptr<app::MainWindow> MakeMainWindow() override;
     // The page runs the events; nothing waits here.
     int Run() override { return 0; }

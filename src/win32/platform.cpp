@@ -22,8 +22,8 @@ void InitControls() {
     ::InitCommonControlsEx(&controls);
 }
 
-void WinPlatform::ShowStartWindow(app::StartWindow which, int ms) {
-    ShowStartupWindow(which == app::StartWindow::frmInit ? StartupWindow::frmInit : StartupWindow::frmTitle, ms,
+bool WinPlatform::ShowStartWindow(app::StartWindow which, int ms) {
+    return ShowStartupWindow(which == app::StartWindow::frmInit ? StartupWindow::frmInit : StartupWindow::frmTitle, ms,
                       W(std::u16string(window::kCredit)));
 }
 

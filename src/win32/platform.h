@@ -20,7 +20,7 @@ public:
     // (1 in the game).
     explicit WinPlatform(double holdScale = 1.0) : holdScale_(holdScale) {}
 
-    void ShowStartWindow(app::StartWindow which, int ms) override;
+    bool ShowStartWindow(app::StartWindow which, int ms) override;
     std::unique_ptr<app::MainWindow> MakeMainWindow() override;
     int Run() override;
 

@@ -18,6 +18,7 @@ struct Splash {
     HBITMAP picture = nullptr;
     HFONT creditFont = nullptr;
     HWND label1 = nullptr;
+    bool closed = false;  // by WM_CLOSE or WM_QUIT, not by its timer
 };
 
 // Client sizes and places in twips.
@@ -129,7 +130,12 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (splash != nullptr) Place(window, *splash, HIWORD(wParam));
         return 0;
     case WM_CLOSE:
-        return 0;  // only the timer closes a start-up window
+        // Closed before its time: the start-up ends here. A close that comes
+        // together with the timer is taken first, since Windows hands out a
+        // window's WM_TIMER only when nothing else is waiting for it.
+        if (splash != nullptr) splash->closed = true;
+        ::DestroyWindow(window);
+        return 0;
     default:
         break;
     }
@@ -138,7 +144,7 @@ LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-void ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit) {
+bool ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit) {
     const wchar_t* name = which == StartupWindow::frmInit ? kInitClass : kTitleClass;
     RegisterGameClass(name, SplashProc, nullptr);
     Splash splash{which};
@@ -168,14 +174,20 @@ void ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit) 
         const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) {
             ::PostQuitMessage(static_cast<int>(message.wParam));
+            splash.closed = true;
             ::DestroyWindow(window);
             break;
         }
-        if (got < 0) break;
+        if (got < 0) {
+            splash.closed = true;
+            ::DestroyWindow(window);
+            break;
+        }
         Dispatch(message);
     }
     if (splash.picture != nullptr) ::DeleteObject(splash.picture);
     if (splash.creditFont != nullptr) ::DeleteObject(splash.creditFont);
+    return !splash.closed;
 }
 
 }  // namespace marovane::win32

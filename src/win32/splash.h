@@ -1,6 +1,7 @@
 // The two start-up windows: the maker's splash `frmInit` and the title
-// `frmTitle`. Borderless, centred, out of the taskbar, each closed only by its
-// own timer.
+// `frmTitle`. Borderless, centred, out of the taskbar, each closed by its own
+// timer; Esc does not skip them, and closing one (WM_CLOSE: Alt+F4, a close
+// sent from outside) ends the program.
 #pragma once
 
 #ifndef NOMINMAX
@@ -19,8 +20,10 @@ enum class StartupWindow { frmInit, frmTitle };
 inline constexpr wchar_t kInitClass[] = L"frmInit";
 inline constexpr wchar_t kTitleClass[] = L"frmTitle";
 
-// Shows the window and returns once its timer has closed it after `ms`
-// milliseconds (or WM_QUIT came). `credit` is the title window's credit line.
-void ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit);
+// Shows the window and returns true once its timer has closed it after `ms`
+// milliseconds; false as soon as it was closed otherwise or WM_QUIT came
+// (posted again for the program's loop). `credit` is the title window's
+// credit line.
+bool ShowStartupWindow(StartupWindow which, int ms, const std::wstring& credit);
 
 }  // namespace marovane::win32

@@ -278,7 +278,7 @@ TEST(RandomClose, DuringStartUp)
         shell.makeMci = [&music] { return std::make_unique<StartUpProbe>(music); };
 
         // Closes whatever window of the game is up, and keeps doing so: a
-        // close that hits a start-up window only ends that window early.
+        // close that hits a start-up window ends the game there.
         QObject context;
         QTimer closer;
         closer.setInterval(5);

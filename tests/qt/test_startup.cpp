@@ -1,9 +1,11 @@
 // The start-up: the maker's splash, then the title, then the main window,
 // never two at once; closing the main window in the middle of a battle ends
-// Main with status 0 and takes the music device with it.
+// Main with status 0 and takes the music device with it, and so does a close
+// at any moment of the start-up, the switch to the main window included.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -24,6 +26,7 @@
 #include "game/link.h"
 #include "sound/recording_mci.h"
 #include "qt/form1_window.h"
+#include "qt/pacer.h"
 #include "qt/splash.h"
 
 namespace marovane::testing {
@@ -153,8 +156,100 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
               (std::vector<std::string>{"stop midifile ", "close midifile"}));
 }
 
-// Each start-up window closes itself when its timer fires. A screen reader
-// hears what it is, the game starting, and no name of the code.
+// A close from the window system (the close box's message) reaches a
+// window's QWindow now, as one in the middle of the event turn does.
+void CloseNow(QWidget* window)
+{
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window->windowHandle(), &close);
+}
+
+// The close in each moment of the start-up, the switch from the title to the
+// main window above all: the game ends with status 0 at once, no window
+// opens after the close and the music device goes with it.
+TEST(StartUp, ACloseAtAnyMomentOfTheStartUpEndsTheGame)
+{
+    enum class When {
+        AsItShows,        // events run as the window shows
+        InItsTimersTurn,  // in the turn its timer closes it, just after
+        AfterItsTimer,    // on its way as the timer closed it: handled in a later turn
+    };
+    struct Case {
+        const char* window;
+        When when;
+        QStringList shown;
+    };
+    const QStringList splash{QStringLiteral("frmInit")};
+    const QStringList title{QStringLiteral("frmInit"), QStringLiteral("frmTitle")};
+    const QStringList all{QStringLiteral("frmInit"), QStringLiteral("frmTitle"), QStringLiteral("Form1")};
+    const Case cases[] = {
+        {"frmInit", When::AsItShows, splash},
+        {"frmInit", When::InItsTimersTurn, splash},
+        {"frmInit", When::AfterItsTimer, title},
+        {"frmTitle", When::AsItShows, title},
+        {"frmTitle", When::InItsTimersTurn, title},
+        {"frmTitle", When::AfterItsTimer, all},
+        {"Form1", When::AsItShows, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.window << " " << static_cast<int>(c.when));
+        bool destroyed = false;
+        std::vector<std::string> commands;
+        qt::Shell shell;
+        shell.makeMci = [&] { return std::make_unique<TrackedMci>(destroyed, commands); };
+        shell.splashMs = 50;
+        ShowWatcher watcher;
+        watcher.onShow = [&c](QWidget* window) {
+            if (window->objectName() != QLatin1String(c.window)) {
+                return;
+            }
+            if (c.when == When::AsItShows) {
+                CloseNow(window);
+                return;
+            }
+            // Connected after the window's own Timer1_Timer, so it runs
+            // right after the window has closed itself.
+            auto* timer = window->findChild<qt::FullTimer*>(QStringLiteral("Timer1"));
+            ASSERT_NE(timer, nullptr);
+            QObject::connect(timer, &qt::FullTimer::Elapsed, window, [window, when = c.when] {
+                if (when == When::InItsTimersTurn) {
+                    CloseNow(window);
+                } else {
+                    QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+                }
+            });
+        };
+        qApp->installEventFilter(&watcher);
+        // A close that is lost leaves the game running: it is stopped here.
+        QTimer hung;
+        hung.setSingleShot(true);
+        QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        hung.start(10000);
+        const int status = qt::RunGame(shell);
+        hung.stop();
+        qApp->removeEventFilter(&watcher);
+
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(destroyed);
+        QStringList shown;
+        for (const auto& s : watcher.shown) {
+            shown << s.name;
+        }
+        EXPECT_EQ(shown, c.shown);
+        if (c.shown.contains(QStringLiteral("Form1"))) {
+            // The setup tune, stopped as the window closed.
+            ASSERT_GE(commands.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
+                      (std::vector<std::string>{"stop midifile ", "close midifile"}));
+        } else {
+            EXPECT_TRUE(commands.empty());
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+        }
+    }
+}
+
 // `marovane --link LINK`: the main window opens with the link's battle on
 // the sheet, both names entered and the chance set, so the battle's link
 // copied from the menu is the one given.
@@ -203,6 +298,8 @@ TEST(StartUp, ALinkGivenAtStartOpensItsBattleOnTheSheet)
     EXPECT_EQ(copied.toStdString(), "https://example.org/m/#" + fragment);
 }
 
+// Each start-up window closes itself when its timer fires. A screen reader
+// hears what it is, the game starting, and no name of the code.
 TEST(StartUp, StartWindowsShowTheirArtAndCloseThemselves)
 {
     qt::frmInit splash(50);
@@ -236,11 +333,11 @@ TEST(StartUp, StartWindowsShowTheirArtAndCloseThemselves)
 
 // Each start-up window stays its whole time, measured from the moment it is
 // made, and Esc does not skip it; closing it through the window system (the
-// close message, Alt+F4) moves on to the next window at once.
+// close message, Alt+F4) closes it at once, noted as a close.
 TEST(StartUp, StartWindowsStayTheirWholeTimeWhateverEscSays)
 {
     constexpr int kMs = 150;
-    auto make = [](int which, int ms) -> std::unique_ptr<QDialog> {
+    auto make = [](int which, int ms) -> std::unique_ptr<qt::StartWindow> {
         if (which == 0) {
             return std::make_unique<qt::frmInit>(ms);
         }
@@ -251,7 +348,7 @@ TEST(StartUp, StartWindowsStayTheirWholeTimeWhateverEscSays)
             SCOPED_TRACE(::testing::Message() << (which == 0 ? "frmInit" : "frmTitle") << " run " << run);
             QElapsedTimer clock;
             clock.start();
-            const std::unique_ptr<QDialog> window = make(which, kMs);
+            const std::unique_ptr<qt::StartWindow> window = make(which, kMs);
             bool sawEsc = false;
             QTimer::singleShot(20, window.get(), [&] {
                 QTest::keyClick(window.get(), Qt::Key_Escape);
@@ -261,14 +358,16 @@ TEST(StartUp, StartWindowsStayTheirWholeTimeWhateverEscSays)
             EXPECT_EQ(window->exec(), QDialog::Accepted);  // closed by its timer
             EXPECT_GE(clock.elapsed(), kMs);
             EXPECT_TRUE(sawEsc) << "gone before Esc was even pressed";
+            EXPECT_FALSE(window->Closed());
         }
 
         QElapsedTimer clock;
         clock.start();
-        const std::unique_ptr<QDialog> window = make(which, 60000);
+        const std::unique_ptr<qt::StartWindow> window = make(which, 60000);
         QTimer::singleShot(20, window.get(), &QWidget::close);
         EXPECT_EQ(window->exec(), QDialog::Rejected);
         EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_TRUE(window->Closed());
     }
 }
 

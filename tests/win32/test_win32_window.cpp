@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/module1.h"
 #include "game/link.h"
 #include "game/profile.h"
 #include "game/random.h"
@@ -586,7 +588,7 @@ TEST(Hold, NeverShortAndEventsRunMeanwhile) {
 }
 
 // The start-up windows while they are up: borderless, out of the taskbar,
-// centred, their size, not closed by the close command or Esc.
+// centred, their size, not closed by Esc.
 struct StartupSeen {
     bool found = false;
     LONG_PTR style = 0, exStyle = 0;
@@ -594,7 +596,7 @@ struct StartupSeen {
     std::wstring credit;
     std::wstring title;
     Told told;
-    bool aliveAfterCloseAndEsc = false;
+    bool aliveAfterEsc = false;
 };
 
 StartupSeen ShowAndLook(StartupWindow which, const wchar_t* className) {
@@ -611,19 +613,18 @@ StartupSeen ShowAndLook(StartupWindow which, const wchar_t* className) {
         if (label != nullptr) seen.credit = TextOf(label);
         seen.title = TextOf(window);
         seen.told = TellOf(window);
-        ::SendMessageW(window, WM_CLOSE, 0, 0);
         ::SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1);
         ::SendMessageW(window, WM_CHAR, 0x1B, 1);
-        seen.aliveAfterCloseAndEsc = ::IsWindow(window);
+        seen.aliveAfterEsc = ::IsWindow(window);
     });
     const double before = NowMs();
-    ShowStartupWindow(which, 300, L"© 2026 Marovane Project");
+    EXPECT_TRUE(ShowStartupWindow(which, 300, L"© 2026 Marovane Project"));  // its timer closed it
     EXPECT_GE(NowMs() - before, 290.0);  // the timer's own resolution
     EXPECT_EQ(::FindWindowW(className, nullptr), nullptr);
     return seen;
 }
 
-TEST(StartupWindows, BorderlessCentredOutOfTheTaskbarClosedOnlyByTheirTimer) {
+TEST(StartupWindows, BorderlessCentredOutOfTheTaskbarNotSkippedByEsc) {
     struct Case {
         StartupWindow which;
         const wchar_t* className;
@@ -643,7 +644,7 @@ TEST(StartupWindows, BorderlessCentredOutOfTheTaskbarClosedOnlyByTheirTimer) {
         const POINT centred = CentredOn(SIZE{c.width, c.height}, nullptr);
         EXPECT_EQ(seen.outer.left, centred.x);
         EXPECT_EQ(seen.outer.top, centred.y);
-        EXPECT_TRUE(seen.aliveAfterCloseAndEsc);
+        EXPECT_TRUE(seen.aliveAfterEsc);
         // A screen reader says what the window is, the game starting; its
         // class name is the code's.
         EXPECT_EQ(seen.title, L"Marovane 起動中");
@@ -651,6 +652,80 @@ TEST(StartupWindows, BorderlessCentredOutOfTheTaskbarClosedOnlyByTheirTimer) {
         if (c.which == StartupWindow::frmTitle) {
             EXPECT_EQ(seen.credit, L"© 2026 Marovane Project");
         }
+    }
+}
+
+// A close of a start-up window ends the start-up at once: one that comes
+// while it is up, one that comes when its timer is due as well (the close is
+// taken first), and the program's end (WM_QUIT, posted again for the
+// program's loop).
+TEST(StartupWindows, ACloseOrTheProgramsEndEndsTheStartUpAtOnce) {
+    enum class Close { WhileUp, WithTheTimerDue, Quit };
+    for (const StartupWindow which : {StartupWindow::frmInit, StartupWindow::frmTitle}) {
+        for (const Close close : {Close::WhileUp, Close::WithTheTimerDue, Close::Quit}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(which) << " " << static_cast<int>(close));
+            const wchar_t* className = which == StartupWindow::frmInit ? kInitClass : kTitleClass;
+            const int ms = close == Close::WithTheTimerDue ? 100 : 60000;
+            Later(30, [className, close, ms] {
+                HWND window = ::FindWindowW(className, nullptr);
+                if (close == Close::Quit) {
+                    ::PostQuitMessage(7);
+                    return;
+                }
+                if (close == Close::WithTheTimerDue) ::Sleep(static_cast<DWORD>(ms) + 50);
+                ::PostMessageW(window, WM_CLOSE, 0, 0);
+            });
+            const double before = NowMs();
+            EXPECT_FALSE(ShowStartupWindow(which, ms, L"© 2026 Marovane Project"));
+            EXPECT_LT(NowMs() - before, 5000.0);
+            EXPECT_EQ(::FindWindowW(className, nullptr), nullptr);
+            MSG quit;
+            const bool quitPending = ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+            EXPECT_EQ(quitPending, close == Close::Quit);
+            if (quitPending) {
+                EXPECT_EQ(quit.wParam, 7u);
+            }
+        }
+    }
+}
+
+// The whole start-up of the game on Windows, closed in each window: the
+// program ends with status 0 and no window opens after the close.
+TEST(StartupWindows, MainEndsWithStatus0WhereverTheStartUpIsClosed) {
+    for (const wchar_t* closed : {kInitClass, kTitleClass, kForm1Class}) {
+        SCOPED_TRACE(std::string(closed, closed + std::wcslen(closed)));
+        std::vector<std::wstring> seen;
+        // Looks every 10 ms for the windows of the start-up and closes the
+        // one named as soon as it is there.
+        std::function<void()> look = [&] {
+            for (const wchar_t* name : {kInitClass, kTitleClass, kForm1Class}) {
+                HWND window = ::FindWindowW(name, nullptr);
+                if (window == nullptr) continue;
+                if (seen.empty() || seen.back() != name) seen.push_back(name);
+                if (std::wstring(name) == closed) {
+                    ::PostMessageW(window, WM_CLOSE, 0, 0);
+                    return;
+                }
+            }
+            Later(10, look);
+        };
+        Later(10, look);
+        sound::RecordingMci mci;
+        WinPlatform platform(0.0);
+        EXPECT_EQ(app::Main(platform, mci, 200), 0);
+        const std::vector<std::wstring> opened = [&] {
+            std::vector<std::wstring> names;
+            for (const wchar_t* name : {kInitClass, kTitleClass, kForm1Class}) {
+                names.push_back(name);
+                if (std::wstring(name) == closed) break;
+            }
+            return names;
+        }();
+        EXPECT_EQ(seen, opened);
+        for (const wchar_t* name : {kInitClass, kTitleClass, kForm1Class}) {
+            EXPECT_EQ(::FindWindowW(name, nullptr), nullptr);
+        }
+        Pending().clear();
     }
 }
 
