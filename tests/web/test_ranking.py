@@ -3,9 +3,10 @@
 marovane-server started here on a free loopback port with a store of its own;
 and the page served as plain files, where the panel is not there at all.
 
-    test_ranking.py GROUP --site SITE --serve SERVE --sim SIM --server SERVER
+    test_ranking.py GROUP [--engine ENGINE] --site SITE --serve SERVE --sim SIM --server SERVER
 
-GROUP is one of: ranking, ranking-absent.
+GROUP is one of: ranking, ranking-absent (which also plays in WebKit and
+Firefox: --engine webkit|firefox).
 Exits 77 (a skip) with the reason when the site, the browser, marovane-sim
 or marovane-server is missing; 0 when every check holds, 1 otherwise.
 """
@@ -335,14 +336,18 @@ def main():
     root = os.path.join(here, "..", "..")
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("group", choices=sorted(GROUPS))
+    parser.add_argument("--engine", choices=("chromium", "webkit", "firefox"), default="chromium",
+                        help="the engine (ranking-absent only; the ranking group plays in Chromium)")
     parser.add_argument("--site", default=os.path.join(root, "build", "web", "site"))
     parser.add_argument("--serve", default=os.path.join(root, "tools", "web", "serve"))
     parser.add_argument("--sim", help="the native marovane-sim")
     parser.add_argument("--server", help="marovane-server")
     tp.ARGS = parser.parse_args()
     tp.ARGS.site = os.path.abspath(tp.ARGS.site)
+    if tp.ARGS.group != "ranking-absent" and tp.ARGS.engine != "chromium":
+        parser.error("the ranking group plays in Chromium only")
     tp.need_site()
-    tp.browser_tools()
+    tp.engine_tools()
     if tp.ARGS.group != "ranking-absent":
         need_server()
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(GROUPS[tp.ARGS.group])
