@@ -197,7 +197,7 @@ var MarovaneRanking = (function () {
       el("p", { id: "ranking-found" }),
       el("p", { id: "ranking-status", role: "status" }),
       el("div", { className: "table-scroll standings-scroll" }, [
-        el("table", { id: "ranking-table" }, [el("caption", {}, ["ランキング"]), el("thead", {}, [el("tr", {}, heads)]),
+        el("table", { id: "ranking-table" }, [el("caption", { className: "screen-reader-only" }, ["ランキング"]), el("thead", {}, [el("tr", {}, heads)]),
                                               el("tbody")])]),
       el("div", { className: "match-pages" }, [
         el("button", { id: "ranking-back", type: "button", disabled: true }, ["前の" + PAGE + "位"]),
