@@ -1,0 +1,399 @@
+#include "server/http.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "game/link_text.h"
+#include "server/throne.h"
+
+namespace marovane::server {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
+
+// Limits of one request: its header, its body, and the time to read it whole
+// (or to wait for the next one on a kept connection) and to write the answer.
+constexpr std::uint32_t kHeaderLimit = 8 * 1024;
+constexpr std::uint64_t kBodyLimit = 16 * 1024;
+constexpr auto kReadTimeout = 10s;
+constexpr auto kWriteTimeout = 30s;
+// How often a process looks whether the 王座戦 needs running again.
+constexpr auto kThroneCheck = 5s;
+
+const char* ContentType(const std::filesystem::path& path) {
+    const std::string ext = path.extension().string();
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".json", "application/json"},
+        {".webmanifest", "application/manifest+json"},
+        {".wasm", "application/wasm"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/vnd.microsoft.icon"},
+        {".bmp", "image/bmp"},
+        {".woff2", "font/woff2"},
+        {".opus", "audio/ogg"},
+        {".ogg", "audio/ogg"},
+        {".m4a", "audio/mp4"},
+        {".mid", "audio/midi"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".xml", "application/xml"},
+    };
+    for (const auto& [known, type] : kTypes) {
+        if (ext == known) return type;
+    }
+    return "application/octet-stream";
+}
+
+// A file whose name carries its content's hash ("main.3fa9c2d1.js": eight or
+// more hex digits between dots) never changes under that name.
+bool Hashed(const std::string& filename) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < filename.size(); ++i) {
+        const char c = filename[i];
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) {
+            ++run;
+            continue;
+        }
+        if (c == '.' && run >= 8 && i > run && (filename[i - run - 1] == '.' || filename[i - run - 1] == '-')) return true;
+        run = 0;
+    }
+    return false;
+}
+
+struct Server {
+    Store& store;
+    Api& api;
+    HttpOptions options;
+    std::filesystem::path site;
+    net::io_context io;
+    net::thread_pool compute;
+
+    Server(Store& s, Api& a, const HttpOptions& o, std::size_t threads)
+        : store(s), api(a), options(o), io(static_cast<int>(threads)), compute(threads) {}
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket&& socket, Server& server) : stream_(std::move(socket)), server_(server) {
+        beast::error_code ec;
+        peer_ = stream_.socket().remote_endpoint(ec).address();
+    }
+
+    void Start() {
+        net::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::Read, shared_from_this()));
+    }
+
+private:
+    void Read() {
+        parser_.emplace();
+        parser_->header_limit(kHeaderLimit);
+        parser_->body_limit(kBodyLimit);
+        stream_.expires_after(kReadTimeout);
+        http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code ec, std::size_t) {
+        if (ec == http::error::body_limit) {
+            return SendApi(Fail(413, "too_large", "本文が大きすぎます（" + std::to_string(kBodyLimit / 1024) + " KBまで）。"), true);
+        }
+        if (ec == http::error::header_limit) {
+            return SendApi(Fail(431, "header_too_large", "ヘッダーが大きすぎます。"), true);
+        }
+        if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message) {
+            return SendApi(Fail(400, "bad_request", "HTTPのリクエストとして読めません。"), true);
+        }
+        if (ec) return Close();
+        const auto& request = parser_->get();
+        keepAlive_ = request.keep_alive();
+        head_ = request.method() == http::verb::head;
+        const std::string target(request.target());
+        if (Api::Handles(target)) {
+            ApiRequest call;
+            call.method = std::string(request.method_string());
+            call.target = target;
+            call.contentType = std::string(request[http::field::content_type]);
+            call.authorization = std::string(request[http::field::authorization]);
+            call.body = request.body();
+            call.client = Client(request);
+            if (call.method != "GET" && call.method != "HEAD") {
+                // Strength tests and synced writes run beside the network threads.
+                stream_.expires_never();
+                net::post(server_.compute, [self = shared_from_this(), call = std::move(call)] {
+                    ApiResponse answer = self->server_.api.Handle(call);
+                    net::post(self->stream_.get_executor(), [self, answer = std::move(answer)]() mutable {
+                        self->SendApi(std::move(answer), false);
+                    });
+                });
+                return;
+            }
+            return SendApi(server_.api.Handle(call), false);
+        }
+        ServeFile(target, request);
+    }
+
+    static ApiResponse Fail(int status, std::string code, std::string message) {
+        ApiResponse response;
+        response.status = status;
+        response.body = nlohmann::json{{"error", std::move(code)}, {"message", std::move(message)}}.dump();
+        return response;
+    }
+
+    // The client's address as the rate limits know it: the peer's, or the
+    // last hop X-Forwarded-For names when the peer is the trusted proxy.
+    std::string Client(const http::request<http::string_body>& request) const {
+        net::ip::address address = peer_;
+        if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+            address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+        }
+        if (server_.options.trustProxy && address == *server_.options.trustProxy) {
+            const auto forwarded = request["X-Forwarded-For"];
+            if (!forwarded.empty()) {
+                std::string last(forwarded.substr(forwarded.rfind(',') == beast::string_view::npos ? 0 : forwarded.rfind(',') + 1));
+                last.erase(0, last.find_first_not_of(" \t"));
+                last.erase(last.find_last_not_of(" \t") + 1);
+                beast::error_code ec;
+                const auto named = net::ip::make_address(last, ec);
+                if (!ec) address = named;
+            }
+        }
+        return ClientKey(address);
+    }
+
+    void SendApi(ApiResponse answer, bool close) {
+        http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
+        response.set(http::field::server, "marovane-server");
+        response.set(http::field::cache_control, "no-store");
+        response.set("X-Content-Type-Options", "nosniff");
+        if (!answer.body.empty()) response.set(http::field::content_type, "application/json; charset=utf-8");
+        for (const auto& [name, value] : answer.headers) response.set(name, value);
+        response.body() = std::move(answer.body);
+        response.keep_alive(keepAlive_ && !close);
+        response.prepare_payload();
+        if (head_) response.body().clear();
+        Send(std::move(response));
+    }
+
+    void ServeFile(const std::string& target, const http::request<http::string_body>& request) {
+        const auto missing = [&] { return SendApi(Fail(404, "not_found", "ページがありません。"), false); };
+        if (server_.site.empty()) return missing();
+        if (request.method() != http::verb::get && request.method() != http::verb::head) {
+            ApiResponse answer = Fail(405, "method_not_allowed", "この操作はできません（GET, HEAD のみ）。");
+            answer.headers.emplace_back("Allow", "GET, HEAD");
+            return SendApi(std::move(answer), false);
+        }
+        const auto decoded = link_text::PercentDecode(target.substr(0, target.find('?')));
+        if (!decoded || decoded->empty() || decoded->front() != '/' ||
+            decoded->find_first_of(std::string_view("\0\\", 2)) != std::string::npos) {
+            return missing();
+        }
+        // Only plain names below the site: no "..", no hidden files.
+        std::filesystem::path path = server_.site;
+        std::size_t pos = 1;
+        while (pos <= decoded->size()) {
+            std::size_t end = decoded->find('/', pos);
+            if (end == std::string::npos) end = decoded->size();
+            const std::string part = decoded->substr(pos, end - pos);
+            if (!part.empty()) {
+                if (part.front() == '.') return missing();
+                path /= part;
+            }
+            pos = end + 1;
+        }
+        std::error_code fault;
+        if (std::filesystem::is_directory(path, fault)) path /= "index.html";
+        const auto canonical = std::filesystem::weakly_canonical(path, fault);
+        const std::string root = server_.site.string() + "/";
+        if (fault || !canonical.string().starts_with(root) || !std::filesystem::is_regular_file(canonical, fault)) {
+            return missing();
+        }
+        const auto size = std::filesystem::file_size(canonical, fault);
+        const auto modified = std::filesystem::last_write_time(canonical, fault);
+        if (fault) return missing();
+        char tag[64];
+        std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
+                      static_cast<unsigned long long>(modified.time_since_epoch().count()));
+        const bool hashed = Hashed(canonical.filename().string());
+        const auto setHeaders = [&](auto& response) {
+            response.set(http::field::server, "marovane-server");
+            response.set(http::field::content_type, ContentType(canonical));
+            response.set(http::field::etag, tag);
+            response.set("X-Content-Type-Options", "nosniff");
+            response.set(http::field::cache_control, hashed ? "public, max-age=31536000, immutable" : "no-cache");
+            response.keep_alive(keepAlive_);
+        };
+        if (request[http::field::if_none_match] == tag) {
+            http::response<http::empty_body> response{http::status::not_modified, 11};
+            setHeaders(response);
+            return Send(std::move(response));
+        }
+        http::file_body::value_type body;
+        beast::error_code ec;
+        body.open(canonical.c_str(), beast::file_mode::scan, ec);
+        if (ec) return missing();
+        if (head_) {
+            http::response<http::empty_body> response{http::status::ok, 11};
+            setHeaders(response);
+            response.content_length(size);
+            return Send(std::move(response));
+        }
+        http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
+                                                  std::make_tuple(http::status::ok, 11)};
+        setHeaders(response);
+        response.prepare_payload();
+        Send(std::move(response));
+    }
+
+    template <class Body>
+    void Send(http::response<Body>&& message) {
+        auto held = std::make_shared<http::response<Body>>(std::move(message));
+        const bool close = held->need_eof();
+        held_ = held;
+        stream_.expires_after(kWriteTimeout);
+        http::async_write(stream_, *held, [self = shared_from_this(), close](beast::error_code ec, std::size_t) {
+            self->held_.reset();
+            if (ec || close) return self->Close();
+            self->Read();
+        });
+    }
+
+    void Close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<void> held_;
+    Server& server_;
+    net::ip::address peer_;
+    bool keepAlive_ = false;
+    bool head_ = false;
+};
+
+class Listener : public std::enable_shared_from_this<Listener> {
+public:
+    Listener(Server& server, tcp::acceptor& acceptor) : server_(server), acceptor_(acceptor) {}
+    void Accept() {
+        acceptor_.async_accept(net::make_strand(server_.io), beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
+    }
+
+private:
+    void OnAccept(beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted) return;
+        if (!ec) std::make_shared<Session>(std::move(socket), server_)->Start();
+        Accept();
+    }
+    Server& server_;
+    tcp::acceptor& acceptor_;
+};
+
+}  // namespace
+
+int Serve(Store& store, Api& api, const HttpOptions& options) {
+    std::size_t threads = options.threads > 0 ? static_cast<std::size_t>(options.threads) : std::thread::hardware_concurrency();
+    if (threads == 0) threads = 2;
+    Server server(store, api, options, threads);
+    if (!options.site.empty()) {
+        std::error_code fault;
+        server.site = std::filesystem::canonical(options.site, fault);
+        if (fault || !std::filesystem::is_directory(server.site)) {
+            std::cerr << "marovane-server: no site folder at " << options.site << "\n";
+            return 2;
+        }
+    }
+
+    beast::error_code ec;
+    tcp::endpoint endpoint;
+    const auto address = net::ip::make_address(options.host, ec);
+    if (!ec) {
+        endpoint = tcp::endpoint(address, options.port);
+    } else {
+        tcp::resolver resolver(server.io);
+        const auto found = resolver.resolve(options.host, std::to_string(options.port), ec);
+        if (ec || found.empty()) {
+            std::cerr << "marovane-server: cannot find the address " << options.host << "\n";
+            return 2;
+        }
+        endpoint = found.begin()->endpoint();
+    }
+    tcp::acceptor acceptor(server.io);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        std::cerr << "marovane-server: cannot listen on " << options.host << ":" << options.port << ": " << ec.message()
+                  << "\n";
+        return 1;
+    }
+    const tcp::endpoint bound = acceptor.local_endpoint();
+    const std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
+    std::cout << "listening on http://" << host << ":" << bound.port() << "/" << std::endl;
+
+    std::make_shared<Listener>(server, acceptor)->Accept();
+
+    net::signal_set signals(server.io, SIGINT, SIGTERM);
+    signals.async_wait([&](beast::error_code, int) {
+        acceptor.close();
+        server.io.stop();
+    });
+
+    // The 王座戦, run again by whichever process claims it first.
+    std::mutex throneMutex;
+    std::condition_variable throneWake;
+    bool stopping = false;
+    std::thread throne([&] {
+        std::unique_lock lock(throneMutex);
+        while (!stopping) {
+            lock.unlock();
+            try {
+                RefreshThrone(store, UtcNow());
+            } catch (const std::exception& error) {
+                std::cerr << "marovane-server: 王座戦: " << error.what() << "\n";
+            }
+            lock.lock();
+            throneWake.wait_for(lock, kThroneCheck, [&] { return stopping; });
+        }
+    });
+
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([&] { server.io.run(); });
+    server.io.run();
+    for (auto& thread : pool) thread.join();
+    server.compute.join();
+    {
+        std::lock_guard lock(throneMutex);
+        stopping = true;
+    }
+    throneWake.notify_all();
+    throne.join();
+    return 0;
+}
+
+}  // namespace marovane::server
