@@ -294,7 +294,8 @@ class Ranking(tc.ContestTest):
             self.assertTrue(match, told)
             time.sleep(int(match.group(1).replace(",", "")) + 0.5)
             lines, _ = self.enter(b, 1, "")
-            self.assertEqual(lines[0], "%d位／2名" % (order.index(1) + 1))
+            on_sheet = names.index(b.js("return MarovaneContest.names()[1];"))  # the 王座戦's match put it there
+            self.assertEqual(lines[0], "%d位／2名" % (order.index(on_sheet) + 1))
 
         with self.subTest("the server gone"):
             tp.stopped(self.server)

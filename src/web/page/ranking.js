@@ -11,6 +11,7 @@ var MarovaneRanking = (function () {
   var FINDER_MAX = 20;   // a finder's nickname, as the server takes it
   var NAME_MAX = 256;
   var FINDER_KEY = "marovane.finder";
+  var OFFLINE = "サーバーにつながりません。通信を確かめて、もう一度お試しください。";
   var REASONS = ["不適切な言葉", "個人の情報", "なりすまし・迷惑", "その他"];
 
   var $ = function (id) { return document.getElementById(id); };
@@ -21,7 +22,8 @@ var MarovaneRanking = (function () {
   var asked = false, built = false;
   var entries = [null, null];         // each strength row's answer from the server
   var view = { from: 1, total: 0, mark: 0 };  // the ranking page shown; the entry number marked
-  var matchesFrom = 0;                // the first 王座戦 match shown
+  var matchesFrom = 1;                // the first 王座戦 match shown (from 1)
+  var throneRetry = 0;
   var reporting = "", reportFrom = null;  // the name the report box is about, and the button that opened it
 
   // --- talking to the server ------------------------------------------------
@@ -65,30 +67,20 @@ var MarovaneRanking = (function () {
     return isNaN(when) ? 0 : Math.max(1, Math.ceil((when - Date.now()) / 1000));
   }
 
-  // What went wrong, in the player's words. `notFound` is what a 404 means
-  // where it was asked.
+  // What went wrong, in the player's words. The server says what it refused
+  // in a sentence of its own ({"error", "message"}); `notFound` is what a
+  // 404 means where it was asked.
   function trouble(a, notFound) {
-    if (!a.status) return "サーバーにつながりません。通信を確かめて、もう一度お試しください。";
+    if (!a.status) return OFFLINE;
     if (a.status === 429) {
       var wait = retrySeconds(a.retry);
       return "サーバーへの問い合わせが多すぎます。" + (wait ? numbers.format(wait) + "秒ほど" : "少し") +
         "待ってから、もう一度お試しください。";
     }
-    var code = a.body && typeof a.body.error === "string" ? a.body.error : "";
-    if (/word/.test(code)) return "使えない言葉が入っているので、登録できません。";
-    if (/control/.test(code)) return "改行などの制御文字は使えません。";
-    if (/surrogate|encoding|utf/.test(code)) return "名前に壊れた文字があります。";
-    if (/by|nick|finder/.test(code)) return "発見者の名前は" + FINDER_MAX + "文字までです。";
-    if (/long/.test(code)) return "名前は" + NAME_MAX + "文字までです。";
-    switch (a.status) {
-      case 400: return "サーバーが送った内容を読めませんでした。";
-      case 403: return "この操作は許されていません。";
-      case 404: return notFound || "サーバーに見当たりません。";
-      case 409: return "ほかの操作と重なりました。もう一度お試しください。";
-      case 413: return "送った内容が大きすぎます。";
-      case 422: return "この名前は登録できません。";
-      case 503: return "サーバーは今、受け付けを休んでいます。しばらくしてから、もう一度お試しください。";
-    }
+    if (a.status === 404 && notFound) return notFound;
+    if (a.body && typeof a.body.message === "string" && a.body.message) return a.body.message;
+    if (a.status === 502 || a.status === 504) return OFFLINE;
+    if (a.status === 503) return "サーバーは今、受け付けを休んでいます。しばらくしてから、もう一度お試しください。";
     return "サーバーで問題が起きました（" + a.status + "）。しばらくしてから、もう一度お試しください。";
   }
 
@@ -368,18 +360,24 @@ var MarovaneRanking = (function () {
   // --- 王座戦 -------------------------------------------------------------------------
 
   function loadThrone() {
+    clearTimeout(throneRetry);
     call("GET", "throne?from=" + matchesFrom + "&count=" + PAGE).then(function (a) {
       var b = a.body;
       if (a.status !== 200 || !b || !Array.isArray(b.standings) || !b.standings.length) {
         $("throne-result").hidden = true;
-        setText($("throne-status"), a.status === 200 || a.status === 404 ?
-                "王座戦はまだありません。ランキングに2名以上そろうと始まります。" : trouble(a));
+        var code = b && b.error;
+        setText($("throne-status"), a.status === 404 ? "王座戦はまだありません。ランキングに2名以上そろうと始まります。"
+                : code === "throne_pending" ? "王座戦を組んでいます…" : trouble(a));
+        // Being played: asked again once the server says it may be ready.
+        if (code === "throne_pending" && !$("ranking").hidden) {
+          throneRetry = setTimeout(loadThrone, 1000 * (retrySeconds(a.retry) || 5));
+        }
         return;
       }
       $("throne-result").hidden = false;
       var k = b.k || 10;
       setText($("throne-status"), numbers.format(b.standings.length) + "名、各組" + numbers.format(k) + "回" +
-              (b.run ? "（" + date(b.run) + "）" : "") + "。");
+              (b.ran ? "（" + date(b.ran) + "に組まれました）" : "") + "。");
       $("throne-league").href = "#" + b.link;
       var part = document.createDocumentFragment();
       b.standings.forEach(function (l) {
@@ -407,7 +405,7 @@ var MarovaneRanking = (function () {
     var part = document.createDocumentFragment();
     matches.forEach(function (m, k) {
       var verdict = m.winner === 0 ? "引き分け" : (m.winner === 1 ? m.p1 : m.p2) + "の勝ち";
-      var n = first + k + 1;
+      var n = typeof m.match === "number" ? m.match : first + k;
       var open = el("a", { href: "#" + m.link, className: "open-match", "data-link": m.link }, ["見る"]);
       open.setAttribute("aria-label", "対戦" + numbers.format(n) + "を見る");
       part.appendChild(el("tr", {}, [
@@ -421,13 +419,13 @@ var MarovaneRanking = (function () {
     tbody.textContent = "";
     tbody.appendChild(part);
     matchesFrom = first;
-    setText($("throne-where"), total ? numbers.format(first + 1) + "–" + numbers.format(first + matches.length) +
+    setText($("throne-where"), total ? numbers.format(first) + "–" + numbers.format(first + matches.length - 1) +
             " / " + numbers.format(total) + "戦" : "対戦なし");
-    C.pageButtons($("throne-back"), $("throne-next"), first > 0, first + matches.length < total);
+    C.pageButtons($("throne-back"), $("throne-next"), first > 1, first - 1 + matches.length < total);
   }
 
   function thronePage(step) {
-    matchesFrom = Math.max(0, matchesFrom + step * PAGE);
+    matchesFrom = Math.max(1, matchesFrom + step * PAGE);
     loadThrone();
   }
 
