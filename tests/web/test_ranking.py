@@ -112,7 +112,9 @@ class Ranking(tc.ContestTest):
         cls.stack = contextlib.ExitStack()
         cls.browsers = []
         try:
-            cls.address, cls.server = cls.stack.enter_context(marovane_server(tp.ARGS.site))
+            # Entries come back one every ten seconds: the entries this
+            # machine spends stay spent until the page has asked for one.
+            cls.address, cls.server = cls.stack.enter_context(marovane_server(tp.ARGS.site, "--write-rate", "6"))
             cls.browser = cls.new_browser()
         except BaseException:
             cls.stack.close()
