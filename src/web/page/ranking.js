@@ -431,13 +431,12 @@ var MarovaneRanking = (function () {
 
   // --- setting up ---------------------------------------------------------------------
 
-  function build(health) {
+  function build() {
     if (built) return;
     built = true;
     buildEntries();
     var toggleButton = el("button", { id: "ranking-toggle", type: "button", "aria-expanded": "false",
                                       "aria-controls": "ranking" }, ["ランキング"]);
-    toggleButton.title = numbers.format(health.names) + "名が登録されています";
     var league = $("league-toggle");
     league.parentNode.insertBefore(toggleButton, league.nextSibling);
     $("contest").appendChild(buildPanel());
@@ -478,7 +477,7 @@ var MarovaneRanking = (function () {
       asked = true;
       call("GET", "health").then(function (a) {
         var b = a.body;
-        if (a.status === 200 && b && typeof b.rules === "string" && typeof b.names === "number") build(b);
+        if (a.status === 200 && b && typeof b.rules === "string" && typeof b.names === "number") build();
       });
     },
     // For tests and tools: is the panel there, and each row's entry.
