@@ -106,6 +106,7 @@ var MarovaneContest = (function () {
   var pending = {};    // name -> true while asked
   var odds = {};       // JSON [a, b] -> result
   var refreshTimer = 0;
+  var nameWatchers = [];
 
   function buildStrength() {
     var head = el("tr", {}, ["名前", "強さ", "95%の範囲", "スキル", "スキル発動"].map(function (text) {
@@ -649,8 +650,10 @@ var MarovaneContest = (function () {
   }
 
   // A match on the sheet: its names entered and its chance set, ready for
-  // バトル開始！ to tell it at the game's pace.
-  function openMatch(event) {
+  // バトル開始！ to tell it at the game's pace. A click on a link of class
+  // "open-match" inside `event`'s target does it, saying in `status` when the
+  // sheet cannot take it now; any other click is left to the browser.
+  function openMatchIn(event, status) {
     var link = event.target.closest("a.open-match");
     if (!link) return;
     if (event.button || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) return;  // a new tab
@@ -658,14 +661,15 @@ var MarovaneContest = (function () {
     var answer = window.Module && Module.calledRun ? Module.ccall("web_open_battle", "number", ["string"],
                                                                   [link.getAttribute("data-link")]) : 1;
     if (answer !== 0) {
-      setText($("match-status"), "対戦を見せている間は開けません。結果が出てから、もう一度押してください。");
+      setText(status, "対戦を見せている間は開けません。結果が出てから、もう一度押してください。");
       return;
     }
-    setText($("match-status"), "");
+    setText(status, "");
     window.scrollTo(0, 0);
     var start = document.querySelector('[data-control="cmdStart"]');
     if (start) start.focus();
   }
+  function openMatch(event) { openMatchIn(event, $("match-status")); }
 
   function copyLeague() {
     if (!league) return;
@@ -729,13 +733,23 @@ var MarovaneContest = (function () {
     show: function () {
       $("contest").hidden = false;
       showStrength();
+      if (window.MarovaneRanking) MarovaneRanking.show();
     },
     // A performer's name changed on the sheet.
     setName: function (index, name) {
       if (names[index] === name) return;
       names[index] = name;
+      nameWatchers.forEach(function (watch) { watch(index, name); });
       if (!refreshTimer) refreshTimer = setTimeout(refresh, 0);
     },
+    // For the ranking panel: the names on the sheet and their changes, the
+    // building blocks, and a match opened on the sheet.
+    names: function () { return names.slice(); },
+    watchNames: function (watch) { nameWatchers.push(watch); },
+    el: el,
+    pct: pct,
+    openMatchIn: openMatchIn,
+    pageButtons: pageButtons,
     openLeague: openLeague,
     // For tests and tools: the league shown and whether one is being played.
     league: function () { return league; },
