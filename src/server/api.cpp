@@ -373,11 +373,12 @@ ApiResponse Api::Report(const ApiRequest& request) {
 }
 
 ApiResponse Api::Throne(std::string_view query) {
-    const auto from = QueryNumber(query, "from", 1, 1, std::numeric_limits<std::int64_t>::max() / 2);
+    const auto from = QueryNumber(query, "from", 1, 1, 1000000000);
     if (!from) return Error(400, "bad_from", "from は1以上の整数にしてください。");
     const auto count = QueryNumber(query, "count", kPageMax, 1, kPageMax);
     if (!count) return Error(400, "bad_count", "count は1から" + std::to_string(kPageMax) + "までの整数にしてください。");
-    const auto throne = store_.LastThrone();
+    const auto throne = store_.LastThrone((*from - 1) * static_cast<std::int64_t>(kMatchBytes),
+                                           *count * static_cast<std::int64_t>(kMatchBytes));
     if (!throne) {
         if (store_.Total() < static_cast<std::int64_t>(contest::kLeagueMinNames)) {
             return Error(404, "no_throne", "王座戦には2つ以上の名前が要ります。");

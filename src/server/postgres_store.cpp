@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kSchema = 1;
 constexpr const char* kRules = "1";
+constexpr std::int64_t kInt4Max = 2147483647;
 
 // Errors of the moment: the connection, the server's resources or its state,
 // or a transaction that lost a race. The rest are faults of ours.
@@ -425,11 +426,21 @@ public:
         return row.Bytes(0, 0);
     }
 
-    std::optional<Throne> LastThrone() override {
+    std::string ThroneTop() override {
         auto tx = Begin(false);
-        const Result row = tx->Run("SELECT top, ran, standings, matches FROM throne WHERE id = 1 AND standings IS NOT NULL");
+        const Result row = tx->Run("SELECT top FROM throne WHERE id = 1 AND standings IS NOT NULL");
+        return row.Rows() == 1 ? row.Text(0, 0) : std::string();
+    }
+
+    std::optional<Throne> LastThrone(std::int64_t firstByte, std::int64_t bytes) override {
+        auto tx = Begin(false);
+        const Result row = tx->Run(
+            "SELECT top, ran, standings, substring(matches FROM $1 FOR $2), octet_length(matches) FROM throne "
+            "WHERE id = 1 AND standings IS NOT NULL",
+            // substring() counts in int4: a start past that is past the end.
+            Params().Int(std::clamp<std::int64_t>(firstByte + 1, 1, kInt4Max)).Int(std::clamp<std::int64_t>(bytes, 0, kInt4Max)));
         if (row.Rows() != 1) return std::nullopt;
-        return Throne{row.Text(0, 0), row.Text(0, 1), row.Text(0, 2), row.Bytes(0, 3)};
+        return Throne{row.Text(0, 0), row.Text(0, 1), row.Text(0, 2), row.Bytes(0, 3), row.Int(0, 4), firstByte};
     }
 
     bool ClaimThroneRun(int leaseSeconds, int minGapSeconds) override {

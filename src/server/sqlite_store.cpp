@@ -425,11 +425,20 @@ public:
         return row.Text(0);
     }
 
-    std::optional<Throne> LastThrone() override {
+    std::string ThroneTop() override {
         auto c = Acquire();
-        auto row = c->Prepare("SELECT top, ran, standings, matches FROM throne WHERE id = 1 AND standings IS NOT NULL");
+        auto row = c->Prepare("SELECT top FROM throne WHERE id = 1 AND standings IS NOT NULL");
+        return row.Step() ? row.Text(0) : std::string();
+    }
+
+    std::optional<Throne> LastThrone(std::int64_t firstByte, std::int64_t bytes) override {
+        auto c = Acquire();
+        auto row = c->Prepare(
+            "SELECT top, ran, standings, substr(matches, ?1, ?2), length(matches) FROM throne "
+            "WHERE id = 1 AND standings IS NOT NULL");
+        row.Bind(1, firstByte + 1).Bind(2, bytes);
         if (!row.Step()) return std::nullopt;
-        return Throne{row.Text(0), row.Text(1), row.Text(2), row.Text(3)};
+        return Throne{row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Int(4), firstByte};
     }
 
     bool ClaimThroneRun(int leaseSeconds, int minGapSeconds) override {

@@ -82,7 +82,9 @@ struct Throne {
     std::string top;             // the names it was run for, one a line (UTF-8)
     std::string ran;             // UTC time of the run
     std::string standings;       // JSON document (see throne.h)
-    std::string matches;         // packed matches (see throne.h)
+    std::string matches;         // packed matches (see throne.h), all or some
+    std::int64_t matchBytes = 0;  // the size of all of them
+    std::int64_t firstByte = 0;   // where `matches` starts among them
 };
 
 class Store {
@@ -130,7 +132,10 @@ public:
     // The 王座戦: the last result, and the right to run the next one. A run
     // is claimed for `seconds`; only one claimant at a time gets it, and
     // none within `minGap` seconds of the last run.
-    virtual std::optional<Throne> LastThrone() = 0;
+    // The top the last 王座戦 was run for; empty before the first.
+    virtual std::string ThroneTop() = 0;
+    // The last 王座戦 with `bytes` of its packed matches from `firstByte`.
+    virtual std::optional<Throne> LastThrone(std::int64_t firstByte, std::int64_t bytes) = 0;
     virtual bool ClaimThroneRun(int leaseSeconds, int minGapSeconds) = 0;
     virtual void SaveThrone(const Throne& throne) = 0;
 };

@@ -68,6 +68,7 @@ Throne RunThrone(const std::vector<std::string>& names, const std::string& ran) 
     doc["standings"] = std::move(standings);
     throne.standings = doc.dump();
     throne.matches.reserve(run.Matches().size() * kMatchBytes);
+    throne.matchBytes = static_cast<std::int64_t>(run.Matches().size() * kMatchBytes);
     for (const contest::Match& match : run.Matches()) {
         Put16(throne.matches, match.p1);
         Put16(throne.matches, match.p2);
@@ -83,10 +84,12 @@ nlohmann::json ThronePage(const Throne& throne, std::int64_t from, int count) {
     const auto names = doc["names"].get<std::vector<std::string>>();
     const std::uint64_t seed = doc["seed"].get<std::uint64_t>();
     doc.erase("names");
-    const auto total = static_cast<std::int64_t>(throne.matches.size() / kMatchBytes);
+    const auto total = throne.matchBytes / static_cast<std::int64_t>(kMatchBytes);
+    const auto first = throne.firstByte / static_cast<std::int64_t>(kMatchBytes);
     nlohmann::json matches = nlohmann::json::array();
-    for (std::int64_t index = from - 1; index >= 0 && index < total && index < from - 1 + count; ++index) {
-        const std::size_t at = static_cast<std::size_t>(index) * kMatchBytes;
+    for (std::int64_t index = from - 1; index >= first && index < total && index < from - 1 + count; ++index) {
+        const std::size_t at = static_cast<std::size_t>(index - first) * kMatchBytes;
+        if (at + kMatchBytes > throne.matches.size()) break;
         const int p1 = Get16(throne.matches, at);
         const int p2 = Get16(throne.matches, at + 2);
         const int winner = static_cast<unsigned char>(throne.matches[at + 4]);
@@ -112,8 +115,7 @@ nlohmann::json ThronePage(const Throne& throne, std::int64_t from, int count) {
 
 bool RefreshThrone(Store& store, const std::string& now) {
     const std::string top = ThroneTop(store);
-    const auto last = store.LastThrone();
-    if (last && last->top == top) return false;
+    if (store.ThroneTop() == top) return false;
     std::vector<std::string> names;
     for (std::size_t pos = 0; pos < top.size();) {
         const std::size_t end = top.find('\n', pos);

@@ -29,7 +29,7 @@ std::string ThroneTop(Store& store);
 Throne RunThrone(const std::vector<std::string>& names, const std::string& ran);
 
 // The answer to GET /api/v1/throne: the standings with matches from..
-// from+count-1 (1-based), each with its battle link.
+// from+count-1 (1-based) of those `throne` holds, each with its battle link.
 nlohmann::json ThronePage(const Throne& throne, std::int64_t from, int count);
 
 // Runs the 王座戦 again when its top has changed and no other process is

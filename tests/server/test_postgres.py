@@ -197,6 +197,9 @@ class Shared(OnPostgres, base.Case):
         self.assertEqual(self.wait_for_throne(two, 6), throne)
         runs = CLUSTER.sql(self.database, "SELECT ran, lease_until FROM throne")
         self.assertEqual(runs, [[throne["ran"], "0"]])
+        # A page of matches far past the last: none, and no fault.
+        status, _, far = one.call("GET", "/api/v1/throne?from=1000000000")
+        self.assertEqual((status, far["matches"], far["matchCount"]), (200, [], throne["matchCount"]))
 
     def wait_for_throne(self, server, names):
         deadline = base.time.time() + 120
