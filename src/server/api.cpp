@@ -345,6 +345,14 @@ ApiResponse Api::Ranking(std::string_view query) {
     if (!from) return Error(400, "bad_from", "from は1以上の整数にしてください。");
     const auto count = QueryNumber(query, "count", kPageMax, 1, kPageMax);
     if (!count) return Error(400, "bad_count", "count は1から" + std::to_string(kPageMax) + "までの整数にしてください。");
+    constexpr std::size_t kPagesKept = 256;
+    const std::int64_t generation = store_.Generation();
+    {
+        std::lock_guard lock(pagesMutex_);
+        if (generation == pagesGeneration_) {
+            if (const auto kept = pages_.find({*from, *count}); kept != pages_.end()) return {200, kept->second, {}};
+        }
+    }
     const Page page = store_.Ranking(*from, static_cast<int>(*count));
     json entries = json::array();
     for (const Ranked& line : page.entries) {
@@ -352,7 +360,17 @@ ApiResponse Api::Ranking(std::string_view query) {
         item["rank"] = line.rank;
         entries.push_back(std::move(item));
     }
-    return Json(200, {{"total", page.total}, {"entries", std::move(entries)}});
+    ApiResponse answer = Json(200, {{"total", page.total}, {"entries", std::move(entries)}});
+    // Kept only when nothing changed while the page was read.
+    if (store_.Generation() == generation) {
+        std::lock_guard lock(pagesMutex_);
+        if (generation != pagesGeneration_ || pages_.size() >= kPagesKept) {
+            pages_.clear();
+            pagesGeneration_ = generation;
+        }
+        pages_.emplace(std::pair{*from, *count}, answer.body);
+    }
+    return answer;
 }
 
 ApiResponse Api::Report(const ApiRequest& request) {

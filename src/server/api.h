@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +75,12 @@ private:
     RateLimit writes_;
     RateLimit reads_;
     std::string salt_;
+    // Ranking pages as last answered, by (from, count), for one generation
+    // of the store: checked against the store's generation on every read, so
+    // a change made through any process is seen at once.
+    std::mutex pagesMutex_;
+    std::int64_t pagesGeneration_ = -1;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::string> pages_;
 };
 
 // UTC now as "2026-01-02T03:04:05Z".

@@ -203,6 +203,11 @@ public:
         return TotalIn(*tx);
     }
 
+    std::int64_t Generation() override {
+        auto tx = Begin(false);
+        return tx->Run("SELECT generation FROM changes WHERE id = 1").Int(0, 0);
+    }
+
     EnterResult Enter(const Entry& entry) override {
         auto tx = Begin(true);
         // One name is entered by one transaction at a time, so two processes
@@ -581,6 +586,8 @@ private:
     PRIMARY KEY (number, reporter)
 ))");
             c.Run("CREATE TABLE words (word text PRIMARY KEY)");
+            c.Run("CREATE TABLE changes (id integer PRIMARY KEY CHECK (id = 1), generation bigint NOT NULL)");
+            c.Run("INSERT INTO changes (id, generation) VALUES (1, 0)");
             c.Run(R"(CREATE TABLE throne (
     id integer PRIMARY KEY CHECK (id = 1),
     lease_until bigint NOT NULL,
@@ -652,6 +659,8 @@ private:
             "INSERT INTO hundred_counts (hundred, visible) VALUES ($1, $2) "
             "ON CONFLICT (hundred) DO UPDATE SET visible = hundred_counts.visible + EXCLUDED.visible",
             Params().Int(strength / 100).Int(delta));
+        // Every change to the ranking passes here.
+        c.Run("UPDATE changes SET generation = generation + 1 WHERE id = 1");
     }
 
     static void HideIn(Connection& c, const Entry& entry, bool hidden) {

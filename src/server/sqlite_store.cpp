@@ -7,7 +7,9 @@
 // strength. The entries above (strength s, number n) are the sum of the
 // hundreds above s's hundred, the strengths above s within it, and the
 // entries of strength s with a lower number (a range of the rank index), so
-// a rank reads at most ~200 small rows however many entries there are.
+// a rank reads at most ~200 small rows however many entries there are. The
+// rank index also holds what a ranking page shows, so a page is one run
+// along it.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -166,9 +168,6 @@ private:
     bool done_ = false;
 };
 
-constexpr const char* kEntryColumns =
-    "number, name, strength, low, high, entered, by, hidden, cleared, key_hash";
-
 Entry ReadEntry(const Statement& row, int first = 0) {
     Entry entry;
     entry.number = row.Int(first);
@@ -181,6 +180,19 @@ Entry ReadEntry(const Statement& row, int first = 0) {
     entry.hidden = row.Int(first + 7) != 0;
     entry.cleared = row.Int(first + 8) != 0;
     entry.keyHash = row.Text(first + 9);
+    return entry;
+}
+
+// A visible entry as the rank index holds it (no key, no state).
+Entry ReadListed(const Statement& row) {
+    Entry entry;
+    entry.number = row.Int(0);
+    entry.name = row.Text(1);
+    entry.strength = static_cast<int>(row.Int(2));
+    entry.low = static_cast<int>(row.Int(3));
+    entry.high = static_cast<int>(row.Int(4));
+    entry.entered = row.Text(5);
+    if (!row.IsNull(6)) entry.by = row.Text(6);
     return entry;
 }
 
@@ -198,6 +210,12 @@ public:
         auto c = Acquire();
         Transaction tx(*c, false);
         return TotalIn(*c);
+    }
+
+    std::int64_t Generation() override {
+        auto c = Acquire();
+        auto row = c->Prepare("SELECT value FROM meta WHERE key = 'generation'");
+        return row.Step() ? row.Int(0) : 0;
     }
 
     EnterResult Enter(const Entry& entry) override {
@@ -272,18 +290,18 @@ public:
         // Within that strength, from the (from - before)th entry on.
         {
             auto same = c->Prepare(
-                "SELECT number, name, strength, low, high, entered, by, hidden, cleared, key_hash FROM entries "
+                "SELECT number, name, strength, low, high, entered, by FROM entries "
                 "WHERE hidden = 0 AND strength = ?1 ORDER BY number LIMIT ?2 OFFSET ?3");
             same.Bind(1, strength).Bind(2, count).Bind(3, from - before - 1);
             rank = from;
-            while (same.Step()) page.entries.push_back({ReadEntry(same), rank++});
+            while (same.Step()) page.entries.push_back({ReadListed(same), rank++});
         }
         if (static_cast<int>(page.entries.size()) < count) {
             auto lower = c->Prepare(
-                "SELECT number, name, strength, low, high, entered, by, hidden, cleared, key_hash FROM entries "
+                "SELECT number, name, strength, low, high, entered, by FROM entries "
                 "WHERE hidden = 0 AND strength < ?1 ORDER BY strength DESC, number LIMIT ?2");
             lower.Bind(1, strength).Bind(2, count - static_cast<int>(page.entries.size()));
-            while (lower.Step()) page.entries.push_back({ReadEntry(lower), rank++});
+            while (lower.Step()) page.entries.push_back({ReadListed(lower), rank++});
         }
         return page;
     }
@@ -544,7 +562,7 @@ CREATE TABLE entries (
     cleared INTEGER NOT NULL DEFAULT 0,
     key_hash BLOB NOT NULL
 );
-CREATE INDEX entries_rank ON entries (strength DESC, number) WHERE hidden = 0;
+CREATE INDEX entries_rank ON entries (strength DESC, number, name, low, high, entered, by) WHERE hidden = 0;
 CREATE TABLE strength_counts (strength INTEGER PRIMARY KEY, visible INTEGER NOT NULL);
 CREATE TABLE hundred_counts (hundred INTEGER PRIMARY KEY, visible INTEGER NOT NULL);
 CREATE TABLE reports (
@@ -567,6 +585,7 @@ CREATE TABLE throne (
 )");
         c.Prepare("INSERT INTO meta (key, value) VALUES ('rules', ?1)").Bind(1, kRules).Run();
         c.Prepare("INSERT INTO meta (key, value) VALUES ('schema', ?1)").Bind(1, std::to_string(kSchema)).Run();
+        c.Exec("INSERT INTO meta (key, value) VALUES ('generation', 0)");
         c.Prepare("INSERT INTO meta (key, value) VALUES ('salt', ?1)")
             .BindBlob(1, std::string_view(reinterpret_cast<const char*>(salt), sizeof salt))
             .Run();
@@ -614,6 +633,7 @@ CREATE TABLE throne (
     }
 
     static void Count(Connection& c, int strength, int delta) {
+        c.Exec("UPDATE meta SET value = value + 1 WHERE key = 'generation'");
         c.Prepare(
              "INSERT INTO strength_counts (strength, visible) VALUES (?1, ?2) "
              "ON CONFLICT (strength) DO UPDATE SET visible = visible + ?2")

@@ -95,6 +95,10 @@ public:
 
     // Visible entries.
     virtual std::int64_t Total() = 0;
+    // A number that changes with every change to the ranking (an entry in,
+    // out, hidden or shown), in any process: a page made at one generation
+    // holds for as long as the generation is the same.
+    virtual std::int64_t Generation() = 0;
     // Enters `entry` (number and hidden are chosen by the store) unless its
     // name is there already; either way the entry as stored, with its place.
     virtual EnterResult Enter(const Entry& entry) = 0;
