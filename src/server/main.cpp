@@ -16,6 +16,7 @@
 #include "server/api.h"
 #include "server/http.h"
 #include "server/names.h"
+#include "server/postgres_store.h"
 #include "server/store.h"
 
 namespace {
@@ -36,7 +37,8 @@ constexpr const char* kUsage =
     "\n"
     "Serves the ranking's API under /api/v1/ and the built web site (--site) on one\n"
     "port; the default address is 127.0.0.1:8080, port 0 takes a free port. The store\n"
-    "is an SQLite file, by default $XDG_DATA_HOME/marovane/ranking.sqlite3.\n"
+    "is an SQLite file, by default $XDG_DATA_HOME/marovane/ranking.sqlite3, or with\n"
+    "--db postgresql://… a PostgreSQL database that several servers may share.\n"
     "--write-rate/--write-burst: entries, reports and deletions a minute per client\n"
     "(default 30, bursts of 10); --read-rate/--read-burst the same for reads (600, 120);\n"
     "0 turns a limit off. --hide-after: reports from different clients that hide a\n"
@@ -294,16 +296,16 @@ int main(int argc, char** argv) {
     try {
         std::error_code fault;
         const auto folder = std::filesystem::path(db).parent_path();
-        if (!folder.empty() && !std::filesystem::exists(folder, fault)) {
+        if (!IsPostgresUri(db) && !folder.empty() && !std::filesystem::exists(folder, fault)) {
             std::filesystem::create_directories(folder, fault);
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all, fault);
         }
-        const auto store = OpenSqliteStore(db);
+        const auto store = IsPostgresUri(db) ? OpenPostgresStore(db) : OpenSqliteStore(db);
         if (!rest.empty()) return Keeper(*store, rest);
         Api handler(*store, api);
         return Serve(*store, handler, http);
     } catch (const StoreRefused& error) {
-        std::cerr << "marovane-server: " << db << ": " << error.what() << "\n";
+        std::cerr << "marovane-server: " << RedactedUri(db) << ": " << error.what() << "\n";
         return 1;
     } catch (const std::exception& error) {
         std::cerr << "marovane-server: " << error.what() << "\n";

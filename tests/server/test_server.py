@@ -86,6 +86,8 @@ def sim_strengths(names):
 
 
 class Case(unittest.TestCase):
+    STORE_KIND = "sqlite"  # what /api/v1/health names the store under test
+
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.db = os.path.join(self.folder.name, "ranking.sqlite3")
@@ -203,7 +205,7 @@ class Requests(Case):
             with self.subTest(report=body):
                 status, _, answer = server.call("POST", "/api/v1/reports", body)
                 self.assertError(answer, status, expected, code)
-        self.assertEqual(server.call("GET", "/api/v1/health")[2], {"rules": "1", "store": "sqlite", "names": 1})
+        self.assertEqual(server.call("GET", "/api/v1/health")[2], {"rules": "1", "store": self.STORE_KIND, "names": 1})
 
     def test_oversized_body_and_header_are_cut_off(self):
         server = self.start("--write-rate", "0")
