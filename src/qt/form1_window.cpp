@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "caption_bar.h"
+#include "contests_window.h"
 #include "look.h"
 #include "pacer.h"
 #include "window/form1.h"
@@ -210,10 +212,19 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
     // only: a screen reader says a window's title, a button's caption and a
     // label's text, and nothing of the code.
     setObjectName(QStringLiteral("Form1"));
-    // The score sheet, below the window's own caption bar where it has one.
+    // The menu bar, below the window's own caption bar where it has one,
+    // and under it the score sheet, laid out exactly as ever.
     const int captionHeight = OwnCaptionBar() ? CaptionBar::HeightFor(*this) : 0;
-    const QPoint sheet(0, captionHeight);
-    setFixedSize(TwipSize(window::kForm1Client) + QSize(0, captionHeight));
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MenuBar"));
+    menuBar_->setNativeMenuBar(false);
+    AddContestsMenu(*menuBar_, [this] { return Contests(); });
+    const int menuHeight = menuBar_->sizeHint().height();
+    auto* sheet = new QWidget(this);
+    sheet->setObjectName(QStringLiteral("Sheet"));
+    sheet->setGeometry(QRect(QPoint(0, captionHeight + menuHeight), TwipSize(window::kForm1Client)));
+    menuBar_->setGeometry(0, captionHeight, sheet->width(), menuHeight);
+    setFixedSize(TwipSize(window::kForm1Client) + QSize(0, captionHeight + menuHeight));
     KeepCentredWhenFramed(this);
     if (captionHeight > 0) {
         new CaptionBar(this);
@@ -221,10 +232,10 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
 
     for (const window::ControlSpec& design : window::kForm1Controls) {
         const QString name = QString::fromStdString(window::ControlName(design.id));
-        const QRect place = TwipRect(design.place).translated(sheet);
+        const QRect place = TwipRect(design.place);
         QWidget* control = nullptr;
         if (design.button) {
-            QPushButton* button = MakeButton(this, name, Q(design.caption), place, GameFont(design.face));
+            QPushButton* button = MakeButton(sheet, name, Q(design.caption), place, GameFont(design.face));
             if (design.id.ctl == Ctl::cmdInputName) {
                 const int index = design.id.index;
                 connect(button, &QPushButton::clicked, this, [this, index] {
@@ -247,7 +258,7 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
             }
             control = button;
         } else if (design.id.ctl == Ctl::Label1) {
-            auto* label1 = new ClickLabel(this);
+            auto* label1 = new ClickLabel(sheet);
             label1->setObjectName(name);
             label1->setGeometry(place);
             label1->setFixedSize(place.size());
@@ -260,7 +271,7 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
         } else {
             const Qt::Alignment align =
                 design.align == window::Align::Left ? Qt::AlignLeft : Qt::AlignHCenter;
-            QLabel* label = MakeLabel(this, name, place, GameFont(design.face), align, design.border);
+            QLabel* label = MakeLabel(sheet, name, place, GameFont(design.face), align, design.border);
             label->setText(Q(design.caption));
             control = label;
         }
@@ -286,6 +297,26 @@ Form1Window::Form1Window(Pacer& pacer, QWidget* parent)
 }
 
 Form1Window::~Form1Window() = default;
+
+// The contests window, made when first asked for: it reads the sheet's names
+// and shows a league's match there, the main window brought to the front.
+ContestsWindow* Form1Window::Contests()
+{
+    if (flow_ == nullptr || flow_->Ending()) {
+        return nullptr;
+    }
+    if (!contests_) {
+        window::SheetAccess sheet;
+        sheet.names = [this] { return flow_->PlayerNames(); };
+        sheet.showBattle = [this](const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance) {
+            raise();
+            activateWindow();
+            return flow_->ShowBattle(names, chance);
+        };
+        contests_ = std::make_unique<ContestsWindow>(std::move(sheet));
+    }
+    return contests_.get();
+}
 
 void Form1Window::Attach(window::Form1& flow)
 {
@@ -405,6 +436,9 @@ void Form1Window::SetMusicCheck(bool enabled)
 void Form1Window::End()
 {
     pacer_.Cancel();
+    if (contests_) {
+        contests_->hide();
+    }
     QCoreApplication::quit();
 }
 

@@ -5,17 +5,20 @@
 
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "app/module1.h"
 #include "window/layout.h"
 
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QTimer;
 
 namespace marovane::qt {
 
+class ContestsWindow;
 class Pacer;
 
 class Form1Window : public QWidget, public app::MainWindow {
@@ -52,8 +55,12 @@ private:
     QLabel* Label(window::ControlId id) const;
     QPushButton* Button(window::ControlId id) const;
 
+    ContestsWindow* Contests();
+
     Pacer& pacer_;
     window::Form1* flow_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    std::unique_ptr<ContestsWindow> contests_;  // made when first opened
     std::map<Key, QWidget*> controls_;
     QTimer* BGM_Check_ = nullptr;
 };

@@ -112,13 +112,20 @@ struct ContestFlow::LeagueWork {
 ContestFlow::ContestFlow(ContestView& view, SheetAccess sheet, unsigned threads)
     : view_(view), sheet_(std::move(sheet)), threads_(Cores(threads)) {}
 
-ContestFlow::~ContestFlow() { Form_Unload(); }
-
-void ContestFlow::Form_Unload() {
-    if (league_) league_->stop = true;
+// The work stops; the window is going, so nothing is shown.
+ContestFlow::~ContestFlow() {
     league_.reset();
     strength_.reset();
-    view_.SetTicking(false);
+}
+
+void ContestFlow::Form_Unload() {
+    cmdStop_Click();
+    if (strength_) {
+        // Worked out again when the window comes back.
+        strength_.reset();
+        strengthOf_.reset();
+    }
+    UpdateTicking();
 }
 
 void ContestFlow::UpdateTicking() { view_.SetTicking(strength_ != nullptr || league_ != nullptr); }

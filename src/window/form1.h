@@ -59,6 +59,8 @@ public:
     // Holds the window as it is for `ms` milliseconds, answering events.
     void Wait(std::int32_t ms);
 
+    // The names on the sheet, empty where none was entered.
+    const std::array<std::u16string, kPlayers>& PlayerNames() const { return data_.PlayerName; }
     // 0 shows the first four abilities as grades, 1 as numbers.
     int DispMode() const { return DispMode_; }
     // True once the window has been closed and the program is ending.

@@ -183,9 +183,16 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
     EXPECT_EQ(Button(QStringLiteral("cmdStart"))->text(), QStringLiteral(u"バトル開始！"));
     EXPECT_EQ(Button(QStringLiteral("cmdBack"))->text(), QStringLiteral(u"戻る"));
 
-    // The window: fixed 508 x 518, only a close box, the caption with the credit.
+    // The window: the menu bar over the score sheet of fixed 508 x 518, only
+    // a close box, the caption with the credit.
     Form1& w = Window();
-    EXPECT_EQ(w.size(), QSize(508, 518));
+    auto* sheet = w.findChild<QWidget*>(QStringLiteral("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->size(), QSize(508, 518));
+    auto* menu = w.findChild<QWidget*>(QStringLiteral("MenuBar"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(sheet->y(), menu->geometry().bottom() + 1);
+    EXPECT_EQ(w.size(), QSize(508, 518 + menu->height()));
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -194,8 +201,8 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
 
     // The back button lies over the commentary box's lower right corner.
     Button(QStringLiteral("cmdBack"))->show();
-    EXPECT_EQ(w.childAt(QPoint(400, 480)), Button(QStringLiteral("cmdBack")));
-    EXPECT_EQ(w.childAt(QPoint(380, 480)), Label(QStringLiteral("lblJikkyou")));
+    EXPECT_EQ(sheet->childAt(QPoint(400, 480)), Button(QStringLiteral("cmdBack")));
+    EXPECT_EQ(sheet->childAt(QPoint(380, 480)), Label(QStringLiteral("lblJikkyou")));
 }
 
 // A screen reader hears people's words: the window its title, each label its
@@ -308,7 +315,7 @@ TEST_F(Form1Test, CommentaryBreaksWrapsAndIsCutAtTheBoxHeight)
     EXPECT_GE(cutBands.size(), 5u);                          // wrapped...
     EXPECT_GE(cutBands.back().second, inside.bottom() - 12);  // ...down to the bottom edge
     EXPECT_EQ(box->size(), QSize(481, 140));                  // and cut there
-    EXPECT_EQ(Window().size(), QSize(508, 518));
+    EXPECT_EQ(Window().findChild<QWidget*>(QStringLiteral("Sheet"))->size(), QSize(508, 518));
 }
 
 // The longest texts of the score sheet fit their rows on one line: every
