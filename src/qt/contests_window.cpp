@@ -362,6 +362,11 @@ void ContestsWindow::SetTicking(bool on)
     }
 }
 
+void ContestsWindow::Wake()
+{
+    QMetaObject::invokeMethod(this, [this] { flow_->Tick(); }, Qt::QueuedConnection);
+}
+
 bool ContestsWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {

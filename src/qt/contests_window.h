@@ -50,6 +50,7 @@ public:
     void Copy(const std::u16string& text) override;
     void Announce(const std::u16string& text) override;
     void SetTicking(bool on) override;
+    void Wake() override;
 
 protected:
     bool event(QEvent* event) override;

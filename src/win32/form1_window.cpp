@@ -2,7 +2,9 @@
 #include "form1_window.h"
 
 #include <cmath>
+#include <utility>
 
+#include "contests_window.h"
 #include "look.h"
 #include "name_dialog.h"
 #include "narrator.h"
@@ -38,8 +40,9 @@ const ControlSpec* SpecOfId(int id) {
 
 Form1Window::Form1Window(double holdScale) : holdScale_(holdScale) {
     RegisterGameClass(kForm1Class, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    // The menu bar over the client area, which keeps the score sheet's size.
     window_ = ::CreateWindowExW(kExStyle, kForm1Class, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
-                                nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+                                nullptr, MakeMainMenu(), ::GetModuleHandleW(nullptr), this);
     dpi_ = DpiOf(window_);
 
     for (const ControlSpec& design : window::kForm1Controls) {
@@ -69,11 +72,28 @@ Form1Window::Form1Window(double holdScale) : holdScale_(holdScale) {
 }
 
 Form1Window::~Form1Window() {
+    contests_.reset();
     if (window_ != nullptr && ::IsWindow(window_)) {
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         ::DestroyWindow(window_);
     }
     FreeFonts();
+}
+
+// Reads the sheet's names and shows a league's match there, the main window
+// brought to the front.
+ContestsWindow* Form1Window::Contests() {
+    if (flow_ == nullptr || ending_) return nullptr;
+    if (!contests_) {
+        window::SheetAccess sheet;
+        sheet.names = [this] { return flow_->PlayerNames(); };
+        sheet.showBattle = [this](const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance) {
+            ::SetForegroundWindow(window_);
+            return flow_->ShowBattle(names, chance);
+        };
+        contests_ = std::make_unique<ContestsWindow>(std::move(sheet));
+    }
+    return contests_.get();
 }
 
 HWND Form1Window::Control(ControlId id) const {
@@ -165,6 +185,7 @@ void Form1Window::End() {
     musicCheck_ = false;
     ::KillTimer(window_, kBgmCheckTimer);
     SetKeyboardWindow(nullptr);
+    if (contests_) ::ShowWindow(contests_->Handle(), SW_HIDE);
     ::DestroyWindow(window_);
     ::PostQuitMessage(0);
 }
@@ -227,6 +248,10 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1Window::Command(int id, int code) {
+    if ((id == kMenuStrength || id == kMenuLeague) && code == 0) {
+        if (ContestsWindow* contests = Contests()) contests->Open(id == kMenuLeague);
+        return;
+    }
     const ControlSpec* design = SpecOfId(id);
     if (design == nullptr || flow_ == nullptr || ending_) return;
     if (design->button && code == BN_CLICKED) {
@@ -270,7 +295,7 @@ void Form1Window::Layout(UINT dpi) {
     dpi_ = dpi;
     FreeFonts();
     const SIZE outer = OuterSize(Px(window::kForm1Client.width, dpi), Px(window::kForm1Client.height, dpi),
-                                 kStyle, kExStyle, dpi);
+                                 kStyle, kExStyle, dpi, true);
     ::SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (const ControlSpec& design : window::kForm1Controls) {
         HWND control = Control(design.id);

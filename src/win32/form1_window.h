@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -25,6 +26,8 @@ inline constexpr wchar_t kForm1Class[] = L"Form1";
 // The control identifier of each control: its place in the layout table
 // plus this.
 inline constexpr int kFirstControlId = 1000;
+
+class ContestsWindow;
 
 class Form1Window final : public app::MainWindow {
 public:
@@ -52,6 +55,8 @@ public:
     void Announce(const std::u16string& text) override;
 
     HWND Handle() const { return window_; }
+    // The contests window, made when first asked for (from the menu).
+    ContestsWindow* Contests();
     HWND Control(window::ControlId id) const;
     bool MusicCheckOn() const { return musicCheck_; }
     bool Ended() const { return ending_; }
@@ -74,6 +79,7 @@ private:
     HWND lastFocus_ = nullptr;
     std::map<std::pair<int, int>, HWND> controls_;
     std::map<std::tuple<double, bool, bool>, HFONT> fonts_;
+    std::unique_ptr<ContestsWindow> contests_;
 };
 
 }  // namespace marovane::win32

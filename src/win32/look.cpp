@@ -64,9 +64,9 @@ HFONT MakeGameFont(double points, bool bold, bool italic, UINT dpi) {
                          DEFAULT_PITCH | FF_SWISS, GameFace().c_str());
 }
 
-SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
+SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, UINT dpi, bool menu) {
     RECT rect{0, 0, width, height};
-    ::AdjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi);
+    ::AdjustWindowRectExForDpi(&rect, style, menu ? TRUE : FALSE, exStyle, dpi);
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 

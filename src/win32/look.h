@@ -29,7 +29,7 @@ const std::wstring& GameFace();
 HFONT MakeGameFont(double points, bool bold, bool italic, UINT dpi);
 
 // The outer size of a window whose client area is `width` × `height` pixels.
-SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, UINT dpi);
+SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, UINT dpi, bool menu = false);
 
 // The place that centres `size` on the work area of the monitor nearest to
 // `nearWindow` (the primary monitor when `near` is null).

@@ -166,13 +166,13 @@ void ContestFlow::StartStrength(const std::array<std::u16string, kPlayers>& name
     for (std::size_t t = 0; t < threads; ++t) {
         std::vector<Run*> mine;
         for (std::size_t r = t; r < runs.size(); r += threads) mine.push_back(runs[r]);
-        work->threads.emplace_back([mine, w = work.get()] {
+        work->threads.emplace_back([mine, w = work.get(), view = &view_] {
             for (Run* run : mine) {
                 // In slices, so that names that left the sheet stop at once.
                 while (!run->Step(500)) {
                     if (w->stop.load(std::memory_order_relaxed)) return;
                 }
-                w->left.fetch_sub(1, std::memory_order_release);
+                if (w->left.fetch_sub(1, std::memory_order_acq_rel) == 1) view->Wake();
             }
         });
     }
@@ -244,7 +244,7 @@ void ContestFlow::cmdStart_Click(const std::u16string& names, const std::u16stri
     work->total = work->run->Total();
     LeagueWork* w = work.get();
     const unsigned threads = threads_;
-    w->thread = std::thread([w, threads] {
+    w->thread = std::thread([w, threads, view = &view_] {
         // Slices of a few tens of milliseconds, so progress moves and a stop
         // is seen at once.
         constexpr std::uint64_t kSlice = 1u << 15;
@@ -255,6 +255,7 @@ void ContestFlow::cmdStart_Click(const std::u16string& names, const std::u16stri
                 // The standings too are worked out here, off the window's thread.
                 w->standings = w->run->Standings();
                 w->finished.store(true, std::memory_order_release);
+                view->Wake();
                 return;
             }
         }

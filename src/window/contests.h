@@ -65,6 +65,10 @@ public:
     virtual void Announce(const std::u16string& text) = 0;
     // While on, the front end calls ContestFlow::Tick every kTickMs or so.
     virtual void SetTicking(bool on) = 0;
+    // Called from a worker thread when its work is done: the front end calls
+    // ContestFlow::Tick soon on its own thread, without waiting for the
+    // timer. Must be safe from any thread.
+    virtual void Wake() = 0;
 };
 
 // What the flow needs of the main window: the sheet's names, and a match

@@ -4,6 +4,7 @@
 // handed to the sheet.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -46,6 +47,7 @@ public:
     void Copy(const std::u16string& text) override { copied = text; }
     void Announce(const std::u16string& text) override { announced.push_back(text); }
     void SetTicking(bool on) override { ticking = on; }
+    void Wake() override { ++woken; }
 
     std::map<ContestText, std::u16string> texts;
     std::map<ContestButton, bool> enabled;
@@ -57,6 +59,7 @@ public:
     std::vector<ContestField> focus;
     std::vector<std::u16string> announced;
     bool ticking = false;
+    std::atomic<int> woken{0};
 };
 
 class ContestsTest : public ::testing::Test {
@@ -200,6 +203,7 @@ TEST_F(ContestsTest, ALeagueToItsStandingsAndMatches)
     EXPECT_TRUE(view.enabled[ContestButton::Stop]);
     flow.cmdStart_Click(u"A\nB", u"1", u"1");  // a second start while one runs does nothing
     Settle();
+    EXPECT_EQ(view.woken, 1);  // once, when the league was done
     EXPECT_FALSE(flow.Running());
     EXPECT_TRUE(view.enabled[ContestButton::Start]);
     EXPECT_FALSE(view.enabled[ContestButton::Stop]);
