@@ -247,7 +247,10 @@ QTableView* ContestsWindow::MakeTable(ContestTable table, const QString& name)
     view->setAccessibleName(name);
     auto* model = new ContestModel(*flow_, table, view);
     view->setModel(model);
+    // Rows of one height: a table of a million rows is laid out at once.
     view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

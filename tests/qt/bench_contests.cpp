@@ -82,12 +82,16 @@ int main(int argc, char** argv)
     QElapsedTimer gapClock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 longestAt = 0;  // when the longest hold ended
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = gapClock.nsecsElapsed();
-        longest = std::max(longest, now - last);
+        if (now - last > longest) {
+            longest = now - last;
+            longestAt = now;
+        }
         last = now;
     });
     QElapsedTimer clock;
@@ -105,7 +109,20 @@ int main(int argc, char** argv)
     probe.stop();
     std::printf("league of 1,000 names, k = 1 (999,000 battles), start to standings: %.0f ms on %u threads\n", leagueMs,
                 std::max(1u, std::thread::hardware_concurrency()));
-    std::printf("longest the event loop was held meanwhile: %.1f ms\n", static_cast<double>(longest) / 1e6);
+    std::printf("longest the event loop was held meanwhile: %.1f ms (ending %.0f ms after 開始)\n",
+                static_cast<double>(longest) / 1e6, static_cast<double>(longestAt) / 1e6);
     std::printf("league_ms %.0f\n", leagueMs);
+    if (qEnvironmentVariableIsSet("MAROVANE_BENCH_PARTS")) {
+        QElapsedTimer part;
+        part.start();
+        window.ShowRows(window::ContestTable::Matches, 999000);
+        std::printf("matches shown again: %.1f ms\n", static_cast<double>(part.nsecsElapsed()) / 1e6);
+        part.restart();
+        window.ShowRows(window::ContestTable::Standings, 1000);
+        std::printf("standings shown again: %.1f ms\n", static_cast<double>(part.nsecsElapsed()) / 1e6);
+        part.restart();
+        QCoreApplication::processEvents();
+        std::printf("drawn: %.1f ms\n", static_cast<double>(part.nsecsElapsed()) / 1e6);
+    }
     return 0;
 }
