@@ -56,6 +56,7 @@ public:
         QStringList othersVisible;
         QRect geometry;
         Qt::WindowFlags flags;
+        int menuBar = 0;  // the height of the window's menu bar, if it has one
     };
     std::vector<Shown> shown;
     std::function<void(QWidget*)> onShow;
@@ -67,6 +68,9 @@ protected:
         if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow() &&
             qobject_cast<QInputDialog*>(widget) == nullptr) {
             Shown s{widget->objectName(), {}, widget->geometry(), widget->windowFlags()};
+            if (auto* bar = widget->findChild<QWidget*>(QStringLiteral("MenuBar"))) {
+                s.menuBar = bar->height();
+            }
             for (QWidget* other : QApplication::topLevelWidgets()) {
                 if (other != widget && other->isVisible()) {
                     s.othersVisible << other->objectName();
@@ -132,7 +136,7 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
         SCOPED_TRACE(names[i].toStdString());
         EXPECT_EQ(s.name, names[i]);
         EXPECT_TRUE(s.othersVisible.isEmpty()) << s.othersVisible.join(',').toStdString();
-        EXPECT_EQ(s.geometry.size(), sizes[i]);
+        EXPECT_EQ(s.geometry.size() - QSize(0, s.menuBar), sizes[i]);  // the score sheet under its menu bar
         EXPECT_LE((s.geometry.center() - screen.center()).manhattanLength(), 2);  // centred
         if (i < 2) {
             // Borderless, and a splash screen is kept out of the taskbar.
