@@ -128,9 +128,8 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QString names[] = {QStringLiteral("frmInit"), QStringLiteral("frmTitle"), QStringLiteral("Form1")};
     // The main window: the score sheet under its menu bar.
-    const int menuBar = watcher.shown.size() == 3 ? watcher.shown[2].geometry.height() - 518 : 0;
-    EXPECT_GT(menuBar, 10);
-    const QSize sizes[] = {{97, 129}, {341, 197}, {508, 518 + menuBar}};
+    EXPECT_GT(watcher.shown.size() == 3 ? watcher.shown[2].menuBar : 0, 10);
+    const QSize sizes[] = {{97, 129}, {341, 197}, {508, 518}};
     for (int i = 0; i < 3; ++i) {
         const auto& s = watcher.shown[i];
         SCOPED_TRACE(names[i].toStdString());
