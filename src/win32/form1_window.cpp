@@ -141,7 +141,7 @@ ContestsWindow* Form1Window::Contests() {
         sheet.names = [this] { return flow_->PlayerNames(); };
         sheet.showBattle = [this](const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance) {
             ::SetForegroundWindow(window_);
-            return flow_->ShowBattle(names, chance);
+            return watch_.ShowBattle(*flow_, names, chance);
         };
         contests_ = std::make_unique<ContestsWindow>(std::move(sheet));
     }
