@@ -178,6 +178,56 @@ void LeagueRun::PlayOne(std::uint64_t index) {
     b_ = static_cast<std::uint16_t>(a_ + 1);
 }
 
+std::array<std::uint16_t, kPlayers> LeaguePair(std::size_t names, int k, std::uint64_t index) {
+    const std::uint64_t n = names;
+    const std::uint64_t rounds = 2 * static_cast<std::uint64_t>(std::max(k, 1));
+    const std::uint64_t pair = index / rounds;
+    // Pairs before name a as the earlier one: a (n - 1) - a (a - 1) / 2.
+    const auto before = [n](std::uint64_t a) { return a * (n - 1) - a * (a - 1) / 2; };
+    std::uint64_t low = 0;
+    std::uint64_t high = n == 0 ? 0 : n - 1;
+    while (low + 1 < high) {
+        const std::uint64_t middle = (low + high) / 2;
+        if (before(middle) <= pair) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    const auto a = static_cast<std::uint16_t>(low);
+    const auto b = static_cast<std::uint16_t>(low + 1 + (pair - before(low)));
+    if (index % 2 == 1) return {b, a};
+    return {a, b};
+}
+
+void LeagueRun::PlayRange(std::uint64_t first, std::uint64_t last, Match* out) const {
+    for (std::uint64_t index = first; index < last && index < Total(); ++index) {
+        Match match;
+        const auto pair = LeaguePair(names_.size(), k_, index);
+        match.p1 = pair[0];
+        match.p2 = pair[1];
+        const Outcome outcome = battle_(performers_[match.p1], performers_[match.p2], BattleChance(seed_, index));
+        match.winner = static_cast<std::int8_t>(outcome.winner);
+        match.votes = outcome.votes;
+        out[index - first] = match;
+    }
+}
+
+void LeagueRun::Record(std::span<const Match> matches) {
+    const std::uint64_t room = Total() - Played();
+    const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(matches.size(), room));
+    matches_.insert(matches_.end(), matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(taken));
+    Advance(taken);
+    // Where the sequential step goes on from.
+    if (!Complete()) {
+        const auto next = LeaguePair(names_.size(), k_, Played());
+        const std::uint64_t inPair = Played() % (2 * static_cast<std::uint64_t>(k_));
+        a_ = std::min(next[0], next[1]);
+        b_ = std::max(next[0], next[1]);
+        round_ = static_cast<int>(inPair / 2);
+    }
+}
+
 std::string LeagueRun::MatchLink(std::size_t index) const {
     if (index >= matches_.size()) return {};
     const Match& match = matches_[index];

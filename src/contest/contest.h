@@ -10,7 +10,9 @@
 // (Complete() is false).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -121,6 +123,8 @@ public:
 
 protected:
     explicit Run(std::uint64_t total) : total_(total) {}
+    // Counts `battles` more as played, without playing them here.
+    void Advance(std::uint64_t battles) { played_ = std::min(total_, played_ + battles); }
     // Plays battle number `index`.
     virtual void PlayOne(std::uint64_t index) = 0;
 
@@ -242,6 +246,15 @@ public:
     // (all descending but the last).
     std::vector<Standing> Standings() const;
 
+    // Plays battles first..last-1 into out[0..last-first) without keeping
+    // them: any number of threads may play disjoint ranges at once, provided
+    // the run's BattleFunction may be called from several threads
+    // (PlayBattle may). Record then keeps them, in battle order.
+    void PlayRange(std::uint64_t first, std::uint64_t last, Match* out) const;
+    // Keeps `matches`, the next battles in order as PlayRange played them,
+    // as if stepped here.
+    void Record(std::span<const Match> matches);
+
 private:
     void PlayOne(std::uint64_t index) override;
     std::vector<std::u16string> names_;
@@ -255,6 +268,18 @@ private:
     std::uint16_t b_ = 1;
     int round_ = 0;
 };
+
+// The two names (numbers in the order given) of battle `index` of a league
+// of `names` names with `k` rounds a pair: p1, then p2.
+std::array<std::uint16_t, kPlayers> LeaguePair(std::size_t names, int k, std::uint64_t index);
+
+// Steps `run` by up to `maxBattles` more battles on `threads` threads (at
+// least one), giving exactly what Step(maxBattles) gives on one. `stop`, when
+// given and set meanwhile, ends the slice early: the battles of the part
+// played in order are kept, the rest are played again by a later step.
+// Returns Complete().
+bool StepParallel(LeagueRun& run, std::uint64_t maxBattles, unsigned threads,
+                  const std::atomic<bool>* stop = nullptr);
 
 // ---------------------------------------------------------------------------
 // The names box of a league

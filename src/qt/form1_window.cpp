@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "caption_bar.h"
+#include "contests_window.h"
 #include "look.h"
 #include "pacer.h"
 #include "window/form1.h"
@@ -232,24 +233,26 @@ Form1Window::Form1Window(Pacer& pacer, GameRandom* random, QWidget* parent)
     // only: a screen reader says a window's title, a button's caption and a
     // label's text, and nothing of the code.
     setObjectName(QStringLiteral("Form1"));
-    // The score sheet, below the menu bar and the window's own caption bar
-    // where it has one: the sheet itself is laid out as the table gives it.
+    // The menu bar, below the window's own caption bar where it has one,
+    // and under it the score sheet, laid out exactly as the table gives it.
     const int captionHeight = OwnCaptionBar() ? CaptionBar::HeightFor(*this) : 0;
     if (captionHeight > 0) {
         new CaptionBar(this);
     }
     BuildMenuBar(captionHeight);
-    sheetTop_ = captionHeight + menuBar_->height();
-    const QPoint sheet(0, sheetTop_);
-    setFixedSize(TwipSize(window::kForm1Client) + QSize(0, sheetTop_));
+    const int sheetTop = captionHeight + menuBar_->height();
+    auto* sheet = new QWidget(this);
+    sheet->setObjectName(QStringLiteral("Sheet"));
+    sheet->setGeometry(QRect(QPoint(0, sheetTop), TwipSize(window::kForm1Client)));
+    setFixedSize(TwipSize(window::kForm1Client) + QSize(0, sheetTop));
     KeepCentredWhenFramed(this);
 
     for (const window::ControlSpec& design : window::kForm1Controls) {
         const QString name = QString::fromStdString(window::ControlName(design.id));
-        const QRect place = TwipRect(design.place).translated(sheet);
+        const QRect place = TwipRect(design.place);
         QWidget* control = nullptr;
         if (design.button) {
-            QPushButton* button = MakeButton(this, name, Q(design.caption), place, GameFont(design.face));
+            QPushButton* button = MakeButton(sheet, name, Q(design.caption), place, GameFont(design.face));
             if (design.id.ctl == Ctl::cmdInputName) {
                 const int index = design.id.index;
                 connect(button, &QPushButton::clicked, this, [this, index] {
@@ -272,7 +275,7 @@ Form1Window::Form1Window(Pacer& pacer, GameRandom* random, QWidget* parent)
             }
             control = button;
         } else if (design.id.ctl == Ctl::Label1) {
-            auto* label1 = new ClickLabel(this);
+            auto* label1 = new ClickLabel(sheet);
             label1->setObjectName(name);
             label1->setGeometry(place);
             label1->setFixedSize(place.size());
@@ -285,7 +288,7 @@ Form1Window::Form1Window(Pacer& pacer, GameRandom* random, QWidget* parent)
         } else {
             const Qt::Alignment align =
                 design.align == window::Align::Left ? Qt::AlignLeft : Qt::AlignHCenter;
-            QLabel* label = MakeLabel(this, name, place, GameFont(design.face), align, design.border);
+            QLabel* label = MakeLabel(sheet, name, place, GameFont(design.face), align, design.border);
             label->setText(Q(design.caption));
             control = label;
         }
@@ -312,11 +315,13 @@ Form1Window::Form1Window(Pacer& pacer, GameRandom* random, QWidget* parent)
 
 Form1Window::~Form1Window() = default;
 
-// Above the score sheet, outside its layout: 早送り, the battle's pace, and
-// リンク, the battle's link to copy or a link to open.
+// Above the score sheet, outside its layout: 早送り, the battle's pace;
+// リンク, the battle's link to copy or a link to open; and 強さ・リーグ戦, the
+// contests window.
 void Form1Window::BuildMenuBar(int top)
 {
     menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MenuBar"));
     menuBar_->setNativeMenuBar(false);  // in the window, where the player looks for it
     QMenu* pace = menuBar_->addMenu(Q(window::kPaceTitle) + QStringLiteral("(&F)"));
     pace->setObjectName(QStringLiteral("pace"));
@@ -352,6 +357,7 @@ void Form1Window::BuildMenuBar(int top)
     connect(link, &QMenu::aboutToShow, this, refresh);
     refresh();
 
+    AddContestsMenu(*menuBar_, [this] { return Contests(); });
     menuBar_->setGeometry(0, top, TwipSize(window::kForm1Client).width(), menuBar_->sizeHint().height());
 }
 
@@ -410,6 +416,26 @@ void Form1Window::OpenLink(const QString& text)
     } else {
         Announce(opened.message);
     }
+}
+
+// The contests window, made when first asked for: it reads the sheet's names
+// and shows a league's match there, the main window brought to the front.
+ContestsWindow* Form1Window::Contests()
+{
+    if (flow_ == nullptr || flow_->Ending()) {
+        return nullptr;
+    }
+    if (!contests_) {
+        window::SheetAccess sheet;
+        sheet.names = [this] { return flow_->PlayerNames(); };
+        sheet.showBattle = [this](const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance) {
+            raise();
+            activateWindow();
+            return watch_.ShowBattle(*flow_, names, chance);
+        };
+        contests_ = std::make_unique<ContestsWindow>(std::move(sheet));
+    }
+    return contests_.get();
 }
 
 void Form1Window::Attach(window::Form1& flow)
@@ -543,6 +569,9 @@ void Form1Window::SetMusicCheck(bool enabled)
 void Form1Window::End()
 {
     pacer_.Cancel();
+    if (contests_) {
+        contests_->hide();
+    }
     QCoreApplication::quit();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "app/module1.h"
@@ -21,6 +22,7 @@ class QTimer;
 
 namespace marovane::qt {
 
+class ContestsWindow;
 class Pacer;
 
 class Form1Window : public QWidget, public app::MainWindow {
@@ -52,9 +54,6 @@ public:
     // Opens a battle link on the sheet (the menu's リンクを開く…, or the
     // command line's): what was wrong is told in a message box.
     void OpenLink(const QString& text);
-    // Where the score sheet starts, below the window's menu bar (and its own
-    // caption bar where it has one).
-    int SheetTop() const { return sheetTop_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,13 +69,15 @@ private:
     void CopyLink();
     void AskLink();
 
+    ContestsWindow* Contests();
+
     Pacer& pacer_;
     window::Watch watch_;
-    int sheetTop_ = 0;
     QMenuBar* menuBar_ = nullptr;
     QAction* copyLink_ = nullptr;
     QAction* openLink_ = nullptr;
     window::Form1* flow_ = nullptr;
+    std::unique_ptr<ContestsWindow> contests_;  // made when first opened
     std::map<Key, QWidget*> controls_;
     QTimer* BGM_Check_ = nullptr;
 };

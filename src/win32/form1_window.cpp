@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "contests_window.h"
 #include "look.h"
 #include "name_dialog.h"
 #include "narrator.h"
@@ -62,8 +64,9 @@ void StorePace(window::Pace pace) {
     ::RegCloseKey(settings);
 }
 
-// Above the score sheet, outside its client area: 早送り, the battle's pace,
-// and リンク, the battle's link to copy or a link to open.
+// Above the score sheet, outside its client area: 早送り, the battle's pace;
+// リンク, the battle's link to copy or a link to open; and 強さ・リーグ戦,
+// the contests window.
 HMENU MakeMenuBar() {
     HMENU bar = ::CreateMenu();
     HMENU pace = ::CreatePopupMenu();
@@ -78,6 +81,7 @@ HMENU MakeMenuBar() {
     ::AppendMenuW(link, MF_STRING, kOpenLinkCommand, W(std::u16string(window::kOpenLink)).c_str());
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(link),
                   (W(std::u16string(window::kLinkTitle)) + L"(&L)").c_str());
+    AppendContestsMenu(bar);
     return bar;
 }
 
@@ -120,11 +124,28 @@ Form1Window::Form1Window(double holdScale, GameRandom* random)
 }
 
 Form1Window::~Form1Window() {
+    contests_.reset();
     if (window_ != nullptr && ::IsWindow(window_)) {
         ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         ::DestroyWindow(window_);
     }
     FreeFonts();
+}
+
+// Reads the sheet's names and shows a league's match there, the main window
+// brought to the front.
+ContestsWindow* Form1Window::Contests() {
+    if (flow_ == nullptr || ending_) return nullptr;
+    if (!contests_) {
+        window::SheetAccess sheet;
+        sheet.names = [this] { return flow_->PlayerNames(); };
+        sheet.showBattle = [this](const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance) {
+            ::SetForegroundWindow(window_);
+            return watch_.ShowBattle(*flow_, names, chance);
+        };
+        contests_ = std::make_unique<ContestsWindow>(std::move(sheet));
+    }
+    return contests_.get();
 }
 
 HWND Form1Window::Control(ControlId id) const {
@@ -228,6 +249,7 @@ void Form1Window::End() {
     musicCheck_ = false;
     ::KillTimer(window_, kBgmCheckTimer);
     SetKeyboardWindow(nullptr);
+    if (contests_) ::ShowWindow(contests_->Handle(), SW_HIDE);
     ::DestroyWindow(window_);
     ::PostQuitMessage(0);
 }
@@ -330,6 +352,8 @@ void Form1Window::MenuCommand(int id) {
             StorePace(pace);
         }
         RefreshMenu();
+    } else if (id == kMenuStrength || id == kMenuLeague) {
+        if (ContestsWindow* contests = Contests()) contests->Open(id == kMenuLeague);
     } else if (id == kCopyLinkCommand) {
         CopyLink();
     } else if (id == kOpenLinkCommand && !watch_.Busy()) {

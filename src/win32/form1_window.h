@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -38,6 +39,8 @@ inline constexpr int kOpenLinkCommand = 2101;
 // value "Pace" ("1", "4" or "result", as the web page stores it).
 inline constexpr wchar_t kSettingsKey[] = L"Software\\Marovane";
 inline constexpr wchar_t kPaceValue[] = L"Pace";
+
+class ContestsWindow;
 
 class Form1Window final : public app::MainWindow {
 public:
@@ -72,6 +75,8 @@ public:
 
     HWND Handle() const { return window_; }
     HMENU Menu() const { return menu_; }
+    // The contests window, made when first asked for (from the menu).
+    ContestsWindow* Contests();
     HWND Control(window::ControlId id) const;
     bool MusicCheckOn() const { return musicCheck_; }
     bool Ended() const { return ending_; }
@@ -99,6 +104,7 @@ private:
     HWND lastFocus_ = nullptr;
     std::map<std::pair<int, int>, HWND> controls_;
     std::map<std::tuple<double, bool, bool>, HFONT> fonts_;
+    std::unique_ptr<ContestsWindow> contests_;
 };
 
 }  // namespace marovane::win32

@@ -3,13 +3,16 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace marovane::win32 {
 
 namespace {
 
 HWND keyboardWindow = nullptr;
+std::vector<HWND> dialogWindows;
 
 bool IsEnterOrEsc(const MSG& message) {
     switch (message.message) {
@@ -26,12 +29,19 @@ bool IsEnterOrEsc(const MSG& message) {
 
 void SetKeyboardWindow(HWND window) { keyboardWindow = window; }
 
+void AddDialogWindow(HWND window) { dialogWindows.push_back(window); }
+
+void RemoveDialogWindow(HWND window) { std::erase(dialogWindows, window); }
+
 void Dispatch(MSG& message) {
     if (keyboardWindow != nullptr && ::IsWindow(keyboardWindow) &&
         (message.hwnd == keyboardWindow || ::IsChild(keyboardWindow, message.hwnd))) {
         // No button of the main window answers Enter or Esc by itself.
         if (IsEnterOrEsc(message)) return;
         if (::IsDialogMessageW(keyboardWindow, &message)) return;
+    }
+    for (HWND dialog : dialogWindows) {
+        if ((message.hwnd == dialog || ::IsChild(dialog, message.hwnd)) && ::IsDialogMessageW(dialog, &message)) return;
     }
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

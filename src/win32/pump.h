@@ -16,6 +16,11 @@ namespace marovane::win32 {
 // among its buttons, Space presses one) while Enter and Esc do nothing.
 void SetKeyboardWindow(HWND window);
 
+// Another window whose keyboard is a dialog's (Tab among its controls), as
+// long as it lives; Enter and Esc go to its controls as usual.
+void AddDialogWindow(HWND window);
+void RemoveDialogWindow(HWND window);
+
 // Handles one message taken from the queue.
 void Dispatch(MSG& message);
 

@@ -61,6 +61,7 @@ void Form1::Form_Unload()
 // lines in the commentary box and the setup tune.
 void Form1::InitPlayerSetting()
 {
+    result_ = false;
     view_.SetVisible({Ctl::cmdBack}, false);
     view_.SetText({Ctl::lblJikkyou}, std::u16string(kSetupText));
     Say(narration_.Box(std::u16string(kSetupText)));
@@ -122,7 +123,13 @@ void Form1::cmdStart_Click()
         view_.SetEnabled(NameButton(i), false);
     }
     view_.SetEnabled({Ctl::cmdStart}, false);
-    const BattleRecord record = RunBattle(data_, random_);
+    std::optional<GameRandom> given;
+    if (chance_) {
+        given = GameRandom::Restore(*chance_);
+        chance_.reset();
+    }
+    const BattleRecord record = given ? RunBattle(data_, *given) : RunBattle(data_, random_);
+    telling_ = true;
 
     sound::PlayMidi(mci_, "");
     PlayTune("bgm1.mid");
@@ -133,6 +140,27 @@ void Form1::cmdStart_Click()
             return;  // the window was closed during the hold
         }
     }
+    telling_ = false;
+    result_ = true;
+}
+
+bool Form1::ShowBattle(const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance)
+{
+    if (telling_ || ending_ || names[0].empty() || names[1].empty() || !GameRandom::Restore(chance)) {
+        return false;
+    }
+    if (result_) {
+        // Back to the setup face first, as the back button goes.
+        sound::PlayMidi(mci_, "");
+        view_.SetMusicCheck(false);
+        InitPlayerSetting();
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        EnterName(i, names[i]);
+    }
+    chance_ = chance;
+    cmdStart_Click();
+    return true;
 }
 
 void Form1::PlayBack(const Step& step)

@@ -4,7 +4,9 @@
 // carries out what the flow asks of it through FormView.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/battle.h"
@@ -40,6 +42,11 @@ public:
     void EnterName(int index, const std::u16string& text);
     // Runs a whole battle, told step by step in real time.
     void cmdStart_Click();
+    // A battle given whole (a league's match): both names entered as if typed
+    // and the battle told from `chance` as the start button tells one. From
+    // the setup or the result face; false, changing nothing, while a battle
+    // is being told or the program is ending.
+    bool ShowBattle(const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance);
     // From the result back to the setup face, names and abilities kept.
     void cmdBack_Click();
     // The hidden switch between grades and numbers.
@@ -52,6 +59,8 @@ public:
     // Holds the window as it is for `ms` milliseconds, answering events.
     void Wait(std::int32_t ms);
 
+    // The names on the sheet, empty where none was entered.
+    const std::array<std::u16string, kPlayers>& PlayerNames() const { return data_.PlayerName; }
     // 0 shows the first four abilities as grades, 1 as numbers.
     int DispMode() const { return DispMode_; }
     // True once the window has been closed and the program is ending.
@@ -74,6 +83,9 @@ private:
     Narration narration_;
     int DispMode_ = 0;
     bool ending_ = false;
+    bool telling_ = false;  // a battle is being told
+    bool result_ = false;   // the result face
+    std::optional<GameRandom::State> chance_;  // the next battle's, when given
 };
 
 }  // namespace marovane::window

@@ -162,6 +162,28 @@ void Watch::Start(Form1& form)
     form.cmdStart_Click();
 }
 
+bool Watch::ShowBattle(Form1& form, const std::array<std::u16string, kPlayers>& names,
+                       const GameRandom::State& chance)
+{
+    if (battle_) {
+        return false;
+    }
+    const std::array<std::u16string, kPlayers> lastNames = battleNames_;
+    const std::optional<GameRandom::State> lastState = battleState_;
+    battleNames_ = names;
+    battleState_ = chance;
+    battle_ = true;
+    heldBack_ = false;
+    skipping_ = pace_ == Pace::Result;
+    if (form.ShowBattle(names, chance)) {
+        return true;
+    }
+    battleNames_ = lastNames;
+    battleState_ = lastState;
+    battle_ = skipping_ = false;
+    return false;
+}
+
 void Watch::SetPace(Pace pace)
 {
     if (pace != pace_) {

@@ -7,7 +7,8 @@
 // A front end keeps one Watch beside its screen flow. Its window tells the
 // watch what it shows (Shown, ButtonShown), lets it hold the screen reader's
 // texts back (HoldBack) and hold the battle (Hold); its start button calls
-// Start, and its menu SetPace, Link and Open.
+// Start, its menu SetPace, Link and Open, and the contests window's match
+// ShowBattle.
 #pragma once
 
 #include <array>
@@ -109,6 +110,10 @@ public:
     // ---- what the player does ----
     // バトル開始！: the chance as it stands now is the battle's; then it is told.
     void Start(Form1& form);
+    // A battle given whole (a league's match, from the contests window): told
+    // at the pace chosen, and shared afterwards, as a started one is. False,
+    // changing nothing, where the sheet refuses it (Form1::ShowBattle).
+    bool ShowBattle(Form1& form, const std::array<std::u16string, kPlayers>& names, const GameRandom::State& chance);
     Pace CurrentPace() const { return pace_; }
     // Takes effect at once, also in the middle of a hold (the front end
     // wakes its sleep).

@@ -7,11 +7,13 @@
 namespace {
 
 // The off-screen platform cannot pass fixed window sizes on to a window
-// manager and says so for every window; that is not news to these tests.
+// manager, nor raise one, and says so for every window; that is not news to
+// these tests.
 QtMessageHandler defaultHandler = nullptr;
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
+    if (message.contains(QLatin1String("does not support propagateSizeHints")) ||
+        message.contains(QLatin1String("does not support raise()"))) {
         return;
     }
     defaultHandler(type, context, message);

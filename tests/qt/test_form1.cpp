@@ -137,10 +137,9 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
         {"cmdBack", 5880, 7080, 1455, 495, 19, true, false, false, {}},
     };
 
-    const auto Top = [this] { return Window().SheetTop(); };
-    auto checkCommon = [&Top](QWidget* w, const Control& c) {
+    auto checkCommon = [](QWidget* w, const Control& c) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(w->geometry(), QRect(c.left / 15, c.top / 15 + Top(), c.width / 15, c.height / 15));
+        EXPECT_EQ(w->geometry(), QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
         EXPECT_EQ(w->minimumSize(), w->maximumSize());
         EXPECT_EQ(w->font().pixelSize(), c.pixels);
         EXPECT_EQ(w->font().bold(), c.bold);
@@ -168,7 +167,7 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
 
     // The hidden switch: no border, no text, but clickable over its area.
     QLabel* label1 = Label(QStringLiteral("Label1"));
-    EXPECT_EQ(label1->geometry(), QRect(192, 8 + Window().SheetTop(), 113, 25));
+    EXPECT_EQ(label1->geometry(), QRect(192, 8, 113, 25));
     EXPECT_EQ(label1->frameWidth(), 0);
     EXPECT_TRUE(label1->text().isEmpty());
 
@@ -184,11 +183,16 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
     EXPECT_EQ(Button(QStringLiteral("cmdStart"))->text(), QStringLiteral(u"バトル開始！"));
     EXPECT_EQ(Button(QStringLiteral("cmdBack"))->text(), QStringLiteral(u"戻る"));
 
-    // The window: the sheet fixed at 508 x 518 under the menu bar, only a
-    // close box, the caption with the credit.
+    // The window: the menu bar over the score sheet of fixed 508 x 518, only
+    // a close box, the caption with the credit.
     Form1& w = Window();
-    EXPECT_EQ(w.size(), QSize(508, 518 + w.SheetTop()));
-    EXPECT_GT(w.SheetTop(), 10);
+    auto* sheet = w.findChild<QWidget*>(QStringLiteral("Sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->size(), QSize(508, 518));
+    auto* menu = w.findChild<QWidget*>(QStringLiteral("MenuBar"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(sheet->y(), menu->geometry().bottom() + 1);
+    EXPECT_EQ(w.size(), QSize(508, 518 + menu->height()));
     EXPECT_EQ(w.minimumSize(), w.maximumSize());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -197,8 +201,8 @@ TEST_F(Form1Test, LaysOutEveryControlAsTheTableGives)
 
     // The back button lies over the commentary box's lower right corner.
     Button(QStringLiteral("cmdBack"))->show();
-    EXPECT_EQ(w.childAt(QPoint(400, 480 + w.SheetTop())), Button(QStringLiteral("cmdBack")));
-    EXPECT_EQ(w.childAt(QPoint(380, 480 + w.SheetTop())), Label(QStringLiteral("lblJikkyou")));
+    EXPECT_EQ(sheet->childAt(QPoint(400, 480)), Button(QStringLiteral("cmdBack")));
+    EXPECT_EQ(sheet->childAt(QPoint(380, 480)), Label(QStringLiteral("lblJikkyou")));
 }
 
 // A screen reader hears people's words: the window its title, each label its
@@ -311,7 +315,7 @@ TEST_F(Form1Test, CommentaryBreaksWrapsAndIsCutAtTheBoxHeight)
     EXPECT_GE(cutBands.size(), 5u);                          // wrapped...
     EXPECT_GE(cutBands.back().second, inside.bottom() - 12);  // ...down to the bottom edge
     EXPECT_EQ(box->size(), QSize(481, 140));                  // and cut there
-    EXPECT_EQ(Window().size(), QSize(508, 518 + Window().SheetTop()));
+    EXPECT_EQ(Window().findChild<QWidget*>(QStringLiteral("Sheet"))->size(), QSize(508, 518));
 }
 
 // The longest texts of the score sheet fit their rows on one line: every

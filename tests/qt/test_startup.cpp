@@ -59,6 +59,7 @@ public:
         QStringList othersVisible;
         QRect geometry;
         Qt::WindowFlags flags;
+        int menuBar = 0;  // the height of the window's menu bar, if it has one
     };
     std::vector<Shown> shown;
     std::function<void(QWidget*)> onShow;
@@ -70,6 +71,9 @@ protected:
         if (event->type() == QEvent::Show && widget != nullptr && widget->isWindow() &&
             qobject_cast<QInputDialog*>(widget) == nullptr) {
             Shown s{widget->objectName(), {}, widget->geometry(), widget->windowFlags()};
+            if (auto* bar = widget->findChild<QWidget*>(QStringLiteral("MenuBar"))) {
+                s.menuBar = bar->height();
+            }
             for (QWidget* other : QApplication::topLevelWidgets()) {
                 if (other != widget && other->isVisible()) {
                     s.othersVisible << other->objectName();
@@ -127,15 +131,14 @@ TEST(StartUp, SplashThenTitleThenMainWindowAndClosingInABattleEndsMain)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QString names[] = {QStringLiteral("frmInit"), QStringLiteral("frmTitle"), QStringLiteral("Form1")};
     // The main window: the score sheet under its menu bar.
-    const int menuBar = watcher.shown.size() == 3 ? watcher.shown[2].geometry.height() - 518 : 0;
-    EXPECT_GT(menuBar, 10);
-    const QSize sizes[] = {{97, 129}, {341, 197}, {508, 518 + menuBar}};
+    EXPECT_GT(watcher.shown.size() == 3 ? watcher.shown[2].menuBar : 0, 10);
+    const QSize sizes[] = {{97, 129}, {341, 197}, {508, 518}};
     for (int i = 0; i < 3; ++i) {
         const auto& s = watcher.shown[i];
         SCOPED_TRACE(names[i].toStdString());
         EXPECT_EQ(s.name, names[i]);
         EXPECT_TRUE(s.othersVisible.isEmpty()) << s.othersVisible.join(',').toStdString();
-        EXPECT_EQ(s.geometry.size(), sizes[i]);
+        EXPECT_EQ(s.geometry.size() - QSize(0, s.menuBar), sizes[i]);  // the score sheet under its menu bar
         EXPECT_LE((s.geometry.center() - screen.center()).manhattanLength(), 2);  // centred
         if (i < 2) {
             // Borderless, and a splash screen is kept out of the taskbar.

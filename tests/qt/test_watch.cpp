@@ -211,9 +211,10 @@ TEST_F(WatchTest, MenusAreHeardByTheirWords)
     ASSERT_NE(bar, nullptr);
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(bar);
     ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(reader->childCount(), 2);
+    ASSERT_EQ(reader->childCount(), 3);
     EXPECT_EQ(reader->child(0)->text(QAccessible::Name), QStringLiteral(u"早送り(F)"));
     EXPECT_EQ(reader->child(1)->text(QAccessible::Name), QStringLiteral(u"リンク(L)"));
+    EXPECT_EQ(reader->child(2)->text(QAccessible::Name), QStringLiteral(u"強さ・リーグ戦(S)"));
     const struct {
         const char* menu;
         QStringList items;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include "game/utf.h"
 #include "sound/music.h"
 #include "sound/recording_mci.h"
+#include "contest/contest.h"
+#include "win32/contests_window.h"
 #include "win32/form1_window.h"
 #include "win32/look.h"
 #include "win32/name_dialog.h"
@@ -445,6 +448,70 @@ TEST_F(WindowTest, WholeBattleToTheVerdictThenBack) {
     EXPECT_EQ(::GetFocus(), Get(Ctl::cmdInputName, 0));  // the first enabled button
 }
 
+// The contests window from the main window's menu, as a player uses it: the
+// menu bar leaves the score sheet's client area as it is; a league of a few
+// names gives the contest core's standings, read by a screen reader under
+// their labels; a match is told on the sheet.
+TEST_F(WindowTest, LeagueFromTheMenuAndAMatchOnTheSheet) {
+    HMENU bar = ::GetMenu(window.Handle());
+    ASSERT_NE(bar, nullptr);
+    wchar_t title[64] = {};
+    ::GetMenuStringW(bar, 2, title, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(title), L"強さ・リーグ戦(&S)");
+    RECT client;
+    ::GetClientRect(window.Handle(), &client);
+    EXPECT_EQ(client.right, 508);
+    EXPECT_EQ(client.bottom, 518);
+
+    ::SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(kMenuLeague, 0), 0);
+    ContestsWindow* contests = window.Contests();
+    ASSERT_NE(contests, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(contests->Handle()));
+    EXPECT_EQ(TellOf(contests->Item(kIdNames)).name, L"名前（1行に1つ、2〜1,000個）");
+    EXPECT_EQ(TellOf(contests->Item(kIdK)).name, L"各組の対戦回数 k");
+    EXPECT_EQ(TellOf(contests->Item(kIdStart)).name, L"開始");
+
+    const std::vector<std::u16string> names = {u"ゆき", u"Marovane", u"はなこ"};
+    ::SetWindowTextW(contests->Item(kIdNames), L"ゆき\r\nMarovane\r\nはなこ");
+    ::SetWindowTextW(contests->Item(kIdK), L"2");
+    ::SetWindowTextW(contests->Item(kIdSeed), L"5");
+    ::SendMessageW(contests->Item(kIdStart), BM_CLICK, 0, 0);
+    HWND standings = contests->Item(kIdStandings);
+    for (int i = 0; i < 3000 && ::SendMessageW(standings, LVM_GETITEMCOUNT, 0, 0) == 0; ++i) {
+        ::Sleep(5);
+        PumpPending();
+    }
+    ASSERT_EQ(::SendMessageW(standings, LVM_GETITEMCOUNT, 0, 0), 3);
+    contest::LeagueRun one(names, 2, 5);
+    one.Step(one.Total());
+    const auto expected = one.Standings();
+    for (int r = 0; r < 3; ++r) {
+        wchar_t cell[64] = {};
+        ListView_GetItemText(standings, r, 1, cell, 64);
+        EXPECT_EQ(std::wstring(cell), W(names[expected[static_cast<std::size_t>(r)].entry]));
+        ListView_GetItemText(standings, r, 5, cell, 64);
+        EXPECT_EQ(std::wstring(cell), std::to_wstring(expected[static_cast<std::size_t>(r)].points));
+    }
+    EXPECT_TRUE(::IsWindowEnabled(contests->Item(kIdStart)));
+    EXPECT_FALSE(::IsWindowEnabled(contests->Item(kIdStop)));
+
+    // Match 3, chosen in the list and opened: told on the sheet.
+    HWND matches = contests->Item(kIdMatches);
+    ASSERT_EQ(::SendMessageW(matches, LVM_GETITEMCOUNT, 0, 0), 12);
+    ListView_SetItemState(matches, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ::SendMessageW(contests->Item(kIdOpenMatch), BM_CLICK, 0, 0);
+    const contest::Match& third = one.Matches()[2];
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 0), W(names[third.p1]));
+    EXPECT_EQ(Text(Ctl::lblPlayerName, 1), W(names[third.p2]));
+    EXPECT_TRUE(::IsWindowVisible(Get(Ctl::cmdBack)));
+    const std::wstring verdict = Text(Ctl::lblJikkyou);
+    const std::wstring winner = third.winner < 0 ? L"この勝負、引き分け！"
+                                                 : W(names[third.winner == 0 ? third.p1 : third.p2]) + L"の勝利！！";
+    EXPECT_NE(verdict.find(winner), std::wstring::npos);
+    ::SendMessageW(contests->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(contests->Handle()));
+}
+
 TEST_F(WindowTest, HiddenSwitchAnswersAClickOverItsWholeArea) {
     Name(0, L"ゆき");
     const std::wstring grade = Text(Ctl::lblStatus, 0);
@@ -758,7 +825,7 @@ TEST(Resources, IconVersionAndLogos) {
 }
 
 
-// ---- The menu bar: 早送り and リンク ----
+// ---- The menu bar: 早送り and リンク (強さ・リーグ戦 above) ----
 
 std::wstring MenuText(HMENU menu, UINT position) {
     wchar_t text[128] = {};
@@ -819,9 +886,10 @@ struct OtherGame {
 TEST_F(WindowTest, MenuBarAboveTheSheetSaysWhatEachItemDoes) {
     HMENU bar = ::GetMenu(window.Handle());
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(::GetMenuItemCount(bar), 2);
+    ASSERT_EQ(::GetMenuItemCount(bar), 3);
     EXPECT_EQ(MenuText(bar, 0), L"早送り(&F)");
     EXPECT_EQ(MenuText(bar, 1), L"リンク(&L)");
+    EXPECT_EQ(MenuText(bar, 2), L"強さ・リーグ戦(&S)");
     HMENU pace = ::GetSubMenu(bar, 0), link = ::GetSubMenu(bar, 1);
     EXPECT_EQ(MenuText(pace, 0), L"ふつう");
     EXPECT_EQ(MenuText(pace, 1), L"4倍速");
@@ -859,9 +927,10 @@ TEST_F(WindowTest, MenuBarAboveTheSheetSaysWhatEachItemDoes) {
     reader->Release();
     std::printf("the menu bar is heard as %zu items\n", heard.size());
     if (!heard.empty()) {
-        ASSERT_EQ(heard.size(), 2u);
+        ASSERT_EQ(heard.size(), 3u);
         EXPECT_EQ(heard[0].substr(0, 3), L"早送り");
         EXPECT_EQ(heard[1].substr(0, 3), L"リンク");
+        EXPECT_EQ(heard[2].substr(0, 7), L"強さ・リーグ戦");
     }
 }
 

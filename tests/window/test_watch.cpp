@@ -363,5 +363,52 @@ TEST(Link, NoneOpensDuringABattle)
     EXPECT_EQ(game.fake.Text(Ctl::lblPlayerName, 0), u"A");
 }
 
+// A league's match shown on the sheet goes as a started battle does: at the
+// pace chosen (結果へ: no hold at all), the same texts as that chance started
+// by hand, its link the battle's afterwards, and no link opened meanwhile. A
+// match the sheet refuses (during a battle) leaves the link as it was.
+TEST(Link, ALeaguesMatchIsToldAndSharedAsAStartedBattle)
+{
+    Game started;
+    started.Names(u"ABCD", u"はなこ");
+    const GameRandom::State chance = started.random.Save();
+    const auto setupBoxes = static_cast<long>(started.view.boxes.size());
+    started.watch.Start(started.form);
+    const std::vector<std::u16string> told(started.view.boxes.begin() + setupBoxes, started.view.boxes.end());
+
+    Game shown(Pace::Result);
+    shown.Names(u"X", u"Y");
+    shown.watch.Start(shown.form);
+    ASSERT_TRUE(shown.fake.Visible(Ctl::cmdBack));
+    const std::u16string before = shown.watch.Link().address;
+    shown.fake.holds.clear();
+    shown.view.boxes.clear();
+    ASSERT_TRUE(shown.watch.ShowBattle(shown.form, {u"ABCD", u"はなこ"}, chance));
+    EXPECT_TRUE(shown.fake.holds.empty());
+    ASSERT_GE(shown.view.boxes.size(), told.size());
+    EXPECT_EQ(std::vector<std::u16string>(shown.view.boxes.end() - static_cast<long>(told.size()), shown.view.boxes.end()),
+              told);
+    EXPECT_TRUE(shown.watch.Link().battle);
+    EXPECT_EQ(shown.watch.Link().address, started.watch.Link().address);
+    EXPECT_NE(shown.watch.Link().address, before);
+
+    // At the game's pace, the link menu and another match wait for the end.
+    Game paced;
+    Watch::Opened opened;
+    bool again = true;
+    paced.fake.onHold = [&](std::int32_t) {
+        if (opened.message.empty()) {
+            EXPECT_TRUE(paced.watch.Busy());
+            opened = paced.watch.Open(paced.form, "#v=1&p1=C&p2=D");
+            again = paced.watch.ShowBattle(paced.form, {u"E", u"F"}, chance);
+        }
+    };
+    ASSERT_TRUE(paced.watch.ShowBattle(paced.form, {u"ABCD", u"はなこ"}, chance));
+    EXPECT_EQ(opened.message, window::kBusyWithBattle);
+    EXPECT_FALSE(again);
+    EXPECT_EQ(paced.fake.Text(Ctl::lblPlayerName, 0), u"ABCD");
+    EXPECT_EQ(paced.watch.Link().address, started.watch.Link().address);
+}
+
 }  // namespace
 }  // namespace marovane::testing
