@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "game/random.h"
 #include "window/layout.h"
 #include "window/watch.h"

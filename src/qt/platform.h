@@ -8,7 +8,7 @@
 
 #include <QStringList>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "sound/mci.h"
 
 namespace marovane::qt {

@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <functional>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "window/layout.h"
 
 namespace marovane::qt {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "contest/contest.h"
 #include "game/link.h"
 #include "game/random.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/module1.h"
+#include "app/program.h"
 
 namespace marovane::web {
 

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <utility>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "game/random.h"
 #include "window/layout.h"
 #include "window/watch.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "platform.h"
 #include "sound/music.h"
 

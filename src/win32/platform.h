@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "game/random.h"
 
 namespace marovane::sound {

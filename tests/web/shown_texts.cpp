@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "game/profile.h"
 #include "game/random.h"
 #include "game/utf.h"

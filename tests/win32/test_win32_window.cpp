@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "game/link.h"
 #include "game/profile.h"
 #include "game/random.h"

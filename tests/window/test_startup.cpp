@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/module1.h"
+#include "app/program.h"
 #include "fake_view.h"
 #include "sound/recording_mci.h"
 

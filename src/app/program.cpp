@@ -1,5 +1,6 @@
-// The program's start.
-#include "module1.h"
+// The program: its start (the game data, the two start-up windows, then the
+// main window) and the session that runs on the main window until it closes.
+#include "program.h"
 
 namespace marovane::app {
 
