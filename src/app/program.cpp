@@ -32,19 +32,24 @@ std::unique_ptr<Session> Open(Platform& platform, sound::Mci& mci, RandomSource&
     return session;
 }
 
+int Run(Platform& platform, const Session* session)
+{
+    // Closed during the start-up windows, or while the main window opened (a
+    // toolkit may run events while it shows a window): the program has ended
+    // already.
+    if (session == nullptr || session->Ended()) {
+        return 0;
+    }
+    return platform.Run();
+}
+
 int Main(Platform& platform, sound::Mci& mci, int splashMs)
 {
     // The program's one source of chance, seeded from the clock so that
     // every run gives different battles.
     GameRandom random(GameRandom::ClockSeed());
     const std::unique_ptr<Session> session = Open(platform, mci, random, splashMs);
-    // Closed during the start-up windows, or while the main window opened (a
-    // toolkit may run events while it shows a window): the program has ended
-    // already, and an event loop started now would never hear of it.
-    if (session == nullptr || session->Form().Ending()) {
-        return 0;
-    }
-    return platform.Run();
+    return Run(platform, session.get());
 }
 
 }  // namespace marovane::app

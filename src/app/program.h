@@ -68,6 +68,9 @@ public:
     void OpenMainWindow(Platform& platform, sound::Mci& mci, RandomSource& random,
                         const std::array<std::u16string, kPlayers>& names);
     window::Form1& Form() { return *form_; }
+    // True when the program has ended already: the window was closed while
+    // it opened.
+    bool Ended() const { return form_->Ending(); }
 
 private:
     GameData data_;
@@ -83,6 +86,12 @@ private:
 // both outlive the session.
 std::unique_ptr<Session> Open(Platform& platform, sound::Mci& mci, RandomSource& random, int splashMs,
                               const std::array<std::u16string, kPlayers>& names = {});
+
+// Runs the main window's events until it ends the program and returns the
+// exit status. Returns 0 at once when the program ended while it opened (no
+// session: a start-up window was closed; or the main window closed as it
+// loaded), where an event loop started now would never hear of the close.
+int Run(Platform& platform, const Session* session);
 
 // Seeds the program's chance from the clock, opens the game as above and
 // runs until the main window is closed. A close at any moment of the

@@ -148,13 +148,13 @@ int RunGame(const Shell& shell)
         QtPlatform platform;
         platform.random_ = &random;
         const std::unique_ptr<app::Session> session = app::Open(platform, *mci, random, shell.splashMs);
-        if (!shell.link.empty() && platform.window_ != nullptr) {
+        if (session != nullptr && !session->Ended() && !shell.link.empty() && platform.window_ != nullptr) {
             // Once the window shows, so that what was wrong is told over it.
             QTimer::singleShot(0, platform.window_, [&platform, &shell] {
                 platform.window_->OpenLink(QString::fromStdString(shell.link));
             });
         }
-        status = platform.Run();
+        status = app::Run(platform, session.get());
     }
     QCoreApplication::removeTranslator(&qtJapanese);
     // The window is gone; the music device (and its thread) goes with `mci`.
