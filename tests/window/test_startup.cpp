@@ -127,6 +127,7 @@ public:
             now += 1;
             if (closeAt_ <= now) {
                 made->flow->Form_Unload();
+                ended = made->view.ended;
             }
         };
         return window;
@@ -139,12 +140,16 @@ public:
         }
         now = closeAt_;
         made->flow->Form_Unload();
-        return made->view.ended > 0 ? 0 : kHung;
+        ended = made->view.ended;
+        return ended > 0 ? 0 : kHung;
     }
 
     int now = 0;
     std::vector<std::string> log;
+    // The main window, while it lives (the session that owns it is gone
+    // once Main returns), and how often it had ended the program by then.
     FakeMainWindow* made = nullptr;
+    int ended = 0;
 
 private:
     int closeAt_;
@@ -185,7 +190,7 @@ TEST(StartUp, ACloseAtAnyMomentEndsTheProgramAtOnceWithStatus0)
             EXPECT_TRUE(commands.empty());
             continue;
         }
-        EXPECT_EQ(platform.made->view.ended, 1);
+        EXPECT_EQ(platform.ended, 1);
         ASSERT_GE(commands.size(), 2u);
         EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
                   (std::vector<std::string>{"stop midifile ", "close midifile"}));
