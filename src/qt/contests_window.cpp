@@ -343,17 +343,10 @@ void ContestsWindow::Copy(const std::u16string& text)
     QGuiApplication::clipboard()->setText(Q(text));
 }
 
-// As the main window does it: a polite announcement from the window itself
-// (Qt 6.8 and later); older Qt has none, and the window is silent there.
+// As the main window does it: a polite announcement from the window itself.
 void ContestsWindow::Announce(const std::u16string& text)
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(this, Q(text));
-    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
-    QAccessible::updateAccessibility(&event);
-#else
-    static_cast<void>(text);
-#endif
+    AnnouncePolitely(this, Q(text));
 }
 
 void ContestsWindow::SetTicking(bool on)

@@ -532,13 +532,7 @@ void Form1Window::Announce(const std::u16string& text)
     if (watch_.HoldBack(text)) {
         return;  // a step skipped on the way to the result
     }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(this, Q(text));
-    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
-    QAccessible::updateAccessibility(&event);
-#else
-    static_cast<void>(text);
-#endif
+    AnnouncePolitely(this, Q(text));
 }
 
 void Form1Window::Repaint()

@@ -1,6 +1,7 @@
 // The game's look in Qt.
 #include "look.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -196,6 +197,18 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& place,
         label->setLineWidth(1);
     }
     return label;
+}
+
+void AnnouncePolitely(QWidget* window, const QString& text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(window, text);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    static_cast<void>(window);
+    static_cast<void>(text);
+#endif
 }
 
 }  // namespace marovane::qt

@@ -41,6 +41,10 @@ void Centre(QWidget* window);
 // the window below the middle).
 void KeepCentredWhenFramed(QWidget* window);
 
+// A polite announcement to a screen reader from `window` (Qt 6.8 and later);
+// older Qt has none, and the window is silent there.
+void AnnouncePolitely(QWidget* window, const QString& text);
+
 // UTF-16 text of the game as Qt text and back.
 inline QString Q(std::u16string_view text)
 {
