@@ -250,31 +250,24 @@ public:
         // The strength at place `from`, and how many rank above that strength:
         // walk the hundreds, then the strengths of one hundred.
         std::int64_t before = 0;
-        int hundred = -1;
+        const auto next = [](const Result& rows) {
+            return [&rows, row = 0](int& key, std::int64_t& visible) mutable {
+                if (row >= rows.Rows()) return false;
+                key = static_cast<int>(rows.Int(row, 0));
+                visible = rows.Int(row, 1);
+                ++row;
+                return true;
+            };
+        };
         const Result hundreds =
             tx->Run("SELECT hundred, visible FROM hundred_counts WHERE visible > 0 ORDER BY hundred DESC");
-        for (int row = 0; row < hundreds.Rows(); ++row) {
-            const std::int64_t visible = hundreds.Int(row, 1);
-            if (before + visible >= from) {
-                hundred = static_cast<int>(hundreds.Int(row, 0));
-                break;
-            }
-            before += visible;
-        }
+        const int hundred = KeyAtPlace(from, before, next(hundreds));
         if (hundred < 0) return page;
-        int strength = -1;
         const Result strengths = tx->Run(
             "SELECT strength, visible FROM strength_counts WHERE strength >= $1 AND strength < $2 AND visible > 0 "
             "ORDER BY strength DESC",
             Params().Int(hundred * 100).Int(hundred * 100 + 100));
-        for (int row = 0; row < strengths.Rows(); ++row) {
-            const std::int64_t visible = strengths.Int(row, 1);
-            if (before + visible >= from) {
-                strength = static_cast<int>(strengths.Int(row, 0));
-                break;
-            }
-            before += visible;
-        }
+        const int strength = KeyAtPlace(from, before, next(strengths));
         if (strength < 0) return page;
         std::int64_t rank = from;
         const Result same = tx->Run(

@@ -262,28 +262,21 @@ public:
         int strength = -1;
         {
             auto hundreds = c->Prepare("SELECT hundred, visible FROM hundred_counts WHERE visible > 0 ORDER BY hundred DESC");
-            int hundred = -1;
-            while (hundreds.Step()) {
-                const std::int64_t visible = hundreds.Int(1);
-                if (before + visible >= from) {
-                    hundred = static_cast<int>(hundreds.Int(0));
-                    break;
-                }
-                before += visible;
-            }
+            const auto next = [](Statement& rows) {
+                return [&rows](int& key, std::int64_t& visible) {
+                    if (!rows.Step()) return false;
+                    key = static_cast<int>(rows.Int(0));
+                    visible = rows.Int(1);
+                    return true;
+                };
+            };
+            const int hundred = KeyAtPlace(from, before, next(hundreds));
             if (hundred < 0) return page;
             auto strengths = c->Prepare(
                 "SELECT strength, visible FROM strength_counts WHERE strength >= ?1 AND strength < ?2 AND visible > 0 "
                 "ORDER BY strength DESC");
             strengths.Bind(1, hundred * 100).Bind(2, hundred * 100 + 100);
-            while (strengths.Step()) {
-                const std::int64_t visible = strengths.Int(1);
-                if (before + visible >= from) {
-                    strength = static_cast<int>(strengths.Int(0));
-                    break;
-                }
-                before += visible;
-            }
+            strength = KeyAtPlace(from, before, next(strengths));
             if (strength < 0) return page;
         }
         std::int64_t rank = before + 1;

@@ -77,6 +77,23 @@ struct ReportLine {
     std::vector<std::string> reasons;
 };
 
+// Walks counts of visible entries by key (a hundred of strength, or a
+// strength), highest key first, as `next(key, visible)` gives them until it
+// returns false: adds the counts of the keys wholly above place `from` to
+// `before` and returns the key that holds place `from`, or -1 when the counts
+// end first.
+template <class Next>
+int KeyAtPlace(std::int64_t from, std::int64_t& before, Next next)
+{
+    int key = 0;
+    std::int64_t visible = 0;
+    while (next(key, visible)) {
+        if (before + visible >= from) return key;
+        before += visible;
+    }
+    return -1;
+}
+
 // The 王座戦 as last run: which top it was run for, and its result.
 struct Throne {
     std::string top;             // the names it was run for, one a line (UTF-8)
