@@ -275,14 +275,22 @@ TEST_F(ContestsTest, AStopEndsTheLeagueAtOnce)
     flow.cmdStart_Click(box, u"100", u"1");  // about a hundred million battles
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     flow.Tick();
-    const auto before = std::chrono::steady_clock::now();
     flow.cmdStop_Click();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
     EXPECT_FALSE(flow.Running());
     EXPECT_FALSE(view.ticking);
     EXPECT_FALSE(view.progressShown);
-    EXPECT_EQ(view.texts[ContestText::LeagueStatus].rfind(u"中止しました（", 0), 0u);
-    EXPECT_NE(view.texts[ContestText::LeagueStatus].find(u" / 99,900,000 戦）。"), std::u16string::npos);
+    constexpr std::u16string_view kStopped = u"中止しました（";
+    EXPECT_EQ(view.texts[ContestText::LeagueStatus].rfind(kStopped, 0), 0u);
+    const std::u16string& status = view.texts[ContestText::LeagueStatus];
+    const std::size_t of = status.find(u" / 99,900,000 戦）。");
+    ASSERT_NE(of, std::u16string::npos);
+    // The workers were stopped where they were, not run to the league's end:
+    // the battles played so far are a small part of the whole.
+    std::int64_t played = 0;
+    for (const char16_t c : status.substr(kStopped.size(), of - kStopped.size())) {
+        if (c >= u'0' && c <= u'9') played = played * 10 + (c - u'0');
+    }
+    EXPECT_LT(played, 99'900'000 / 10);
     EXPECT_EQ(view.announced, std::vector<std::u16string>{view.texts[ContestText::LeagueStatus]});
     EXPECT_EQ(view.rows[ContestTable::Standings], 0u);
     EXPECT_TRUE(view.enabled[ContestButton::Start]);
