@@ -73,7 +73,10 @@ protected:
             AnswerNameDialog(Button(QStringLiteral("cmdInputName(0)")), a);
             AnswerNameDialog(Button(QStringLiteral("cmdInputName(1)")), b);
         }
-        // Clicks the menu's title in the menu bar, then the item.
+        // Clicks the menu's title in the menu bar, then goes down to the item
+        // with the arrow keys and takes it with Return. (A click on the item
+        // itself is lost on Qt 6.8's offscreen platform, which closes the menu
+        // as for a click outside it.)
         void Choose(const QString& menuName, const QString& actionName)
         {
             auto* bar = window->findChild<QMenuBar*>();
@@ -88,7 +91,11 @@ protected:
             QAction* action = menu->findChild<QAction*>(actionName);
             ASSERT_NE(action, nullptr);
             ASSERT_TRUE(action->isEnabled()) << actionName.toStdString();
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            for (int i = 0; i < menu->actions().size() && menu->activeAction() != action; ++i) {
+                QTest::keyClick(menu, Qt::Key_Down);
+            }
+            ASSERT_EQ(menu->activeAction(), action) << actionName.toStdString();
+            QTest::keyClick(menu, Qt::Key_Return);
         }
         // The sheet as it stands: names, rates and the commentary box.
         QStringList Sheet()
