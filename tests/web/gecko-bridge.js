@@ -127,10 +127,16 @@ async function main() {
       } catch (error) {
         // Firefox ESR 140 (Debian 12 before its security updates) knows no
         // screen orientation override, which puppeteer sends beside the
-        // viewport; the viewport itself is set all the same.
+        // viewport; the viewport itself is set all the same. The two are sent
+        // at once, so the refusal can come back before the viewport is in
+        // place: wait for it a little.
         if (!/unknown command emulation\.setScreenOrientationOverride/.test(String(error && error.message))) throw error;
-        const size = await page(id).evaluate(() => [window.innerWidth, window.devicePixelRatio]);
-        if (size[0] !== w || size[1] !== (scale || 1)) throw error;
+        for (let tries = 0; ; ++tries) {
+          const size = await page(id).evaluate(() => [window.innerWidth, window.devicePixelRatio]);
+          if (size[0] === w && size[1] === (scale || 1)) break;
+          if (tries === 50) throw error;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
       }
       return null;
     },
