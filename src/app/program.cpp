@@ -37,10 +37,7 @@ int Run(Platform& platform, const Session* session)
     // Closed during the start-up windows, or while the main window opened (a
     // toolkit may run events while it shows a window): the program has ended
     // already.
-    if (session == nullptr || session->Ended()) {
-        return 0;
-    }
-    return platform.Run();
+    return Going(session) ? platform.Run() : 0;
 }
 
 int Main(Platform& platform, sound::Mci& mci, int splashMs)

@@ -87,10 +87,17 @@ private:
 std::unique_ptr<Session> Open(Platform& platform, sound::Mci& mci, RandomSource& random, int splashMs,
                               const std::array<std::u16string, kPlayers>& names = {});
 
+// True when the start-up has left a main window that goes on: false for no
+// session (a start-up window was closed) and for a main window closed as it
+// loaded.
+inline bool Going(const Session* session)
+{
+    return session != nullptr && !session->Ended();
+}
+
 // Runs the main window's events until it ends the program and returns the
-// exit status. Returns 0 at once when the program ended while it opened (no
-// session: a start-up window was closed; or the main window closed as it
-// loaded), where an event loop started now would never hear of the close.
+// exit status. Returns 0 at once when the start-up left nothing going, where
+// an event loop started now would never hear of the close.
 int Run(Platform& platform, const Session* session);
 
 // Seeds the program's chance from the clock, opens the game as above and

@@ -148,7 +148,7 @@ int RunGame(const Shell& shell)
         QtPlatform platform;
         platform.random_ = &random;
         const std::unique_ptr<app::Session> session = app::Open(platform, *mci, random, shell.splashMs);
-        if (session != nullptr && !session->Ended() && !shell.link.empty() && platform.window_ != nullptr) {
+        if (app::Going(session.get()) && !shell.link.empty()) {
             // Once the window shows, so that what was wrong is told over it.
             QTimer::singleShot(0, platform.window_, [&platform, &shell] {
                 platform.window_->OpenLink(QString::fromStdString(shell.link));

@@ -60,9 +60,7 @@ int RunGame(WinPlatform& platform, sound::Mci& mci, const std::string& link) {
     GameRandom random(GameRandom::ClockSeed());
     platform.random = &random;
     const std::unique_ptr<app::Session> session = app::Open(platform, mci, random, app::kSplashMs);
-    if (session != nullptr && !session->Ended() && !link.empty() && platform.Window() != nullptr) {
-        platform.Window()->OpenLink(link);
-    }
+    if (app::Going(session.get()) && !link.empty()) platform.Window()->OpenLink(link);
     return app::Run(platform, session.get());
 }
 
