@@ -441,13 +441,13 @@ var MarovanePage = (function () {
         asking = true;
         // Opened by its attribute (show() would focus the box itself), and
         // the field focused in the same turn, so that keys typed as soon as
-        // the box is seen land in it. Selected before it takes the focus, so
-        // that a screen reader hears the field with its name selected once,
-        // not the selection after.
+        // the box is seen land in it. The name in it is selected once the
+        // field has the focus: selected before, Chromium tells a screen
+        // reader of the caret in the field ahead of the focus, and Orca 48
+        // may take the caret for the focus and say nothing of the box.
         if (!dialog.open) dialog.setAttribute("open", "");
-        input.setSelectionRange(0, input.value.length);
         input.focus();
-        if (input.selectionStart !== 0 || input.selectionEnd !== input.value.length) input.select();
+        if (input.value) input.setSelectionRange(0, input.value.length);
         // The rest of the page is made inert LEAVE_MS later: a screen reader
         // whose control vanished at once would say nothing of the box.
         // (Until then a click behind it finds the game busy, and the hidden
