@@ -645,10 +645,22 @@ class WebKitBrowser(Browser):
         (the browser's own bar above it taken into account)."""
         if scale != self.scale:
             raise ValueError("a WebKit browser keeps the scale it started with (%s)" % self.scale)
+        # The window grows by what the page still lacks, until it has it:
+        # without a window manager the size takes a moment to reach the
+        # page, and a reading taken before then must not set the next step.
+        import time
         self.driver.set_window_rect(width=width, height=height)
-        inner = self.js("return [window.innerWidth, window.innerHeight];")
-        if inner != [width, height]:
-            self.driver.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])
+        deadline = time.monotonic() + 10
+        while True:
+            inner = self.js("return [window.innerWidth, window.innerHeight];")
+            if inner == [width, height] or time.monotonic() > deadline:
+                return
+            time.sleep(0.2)
+            if self.js("return [window.innerWidth, window.innerHeight];") != inner:
+                continue  # still settling
+            rect = self.driver.get_window_rect()
+            self.driver.set_window_rect(width=rect["width"] + width - inner[0],
+                                        height=rect["height"] + height - inner[1])
 
 
 def stopped(process):
