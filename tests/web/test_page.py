@@ -648,7 +648,6 @@ class WebKitBrowser(Browser):
         # The window grows by what the page still lacks, until it has it:
         # without a window manager the size takes a moment to reach the
         # page, and a reading taken before then must not set the next step.
-        import time
         self.driver.set_window_rect(width=width, height=height)
         deadline = time.monotonic() + 10
         while True:
