@@ -136,9 +136,13 @@ var MarovaneCard = (function () {
 
   // --- drawing the card -----------------------------------------------------------------------
 
+  // The page's font stack, read once (reading it lays out the page's style).
+  var faceStack = "";
   function face() {
-    var stack = getComputedStyle(document.documentElement).getPropertyValue("--marovane-face").trim();
-    return stack || "sans-serif";
+    if (!faceStack) {
+      faceStack = getComputedStyle(document.documentElement).getPropertyValue("--marovane-face").trim() || "sans-serif";
+    }
+    return faceStack;
   }
 
   function graphemes(text) {
@@ -163,11 +167,29 @@ var MarovaneCard = (function () {
     return parts.slice(0, low).join("").replace(/\s+$/, "") + ELLIPSIS;
   }
 
+  // Draws a card's texts. They are kept until drawn() paints them, a few a
+  // task: a name of characters the browser has not drawn before costs it a
+  // font look-up a character, and a card's names at once held the page.
+  // Every text is clipped to its own box, which nothing drawn later covers,
+  // so the picture is the same as if each were painted at once.
   function Painter(ctx, stack) {
     this.ctx = ctx;
     this.stack = stack;
     this.layout = [];
+    this.waiting = [];
   }
+  var TEXT_BUDGET = 8;  // ms of texts painted in one task
+  Painter.prototype.drawn = function () {
+    var self = this;
+    return new Promise(function (resolve) {
+      (function some() {
+        var began = performance.now();
+        while (self.waiting.length && performance.now() - began < TEXT_BUDGET) self.paint.apply(self, self.waiting.shift());
+        if (self.waiting.length) setTimeout(some, 0);
+        else resolve();
+      })();
+    });
+  };
   // Text in a box, on one line, cut to fit and clipped to the box.
   // `pieces` is a text or a list of [text, cuttable] drawn one after the
   // other, each on its own (a name's direction never reaches the text after
@@ -175,6 +197,9 @@ var MarovaneCard = (function () {
   // direction of its own first letter, so a right-to-left name ends in its
   // ellipsis on the left.
   Painter.prototype.text = function (slot, pieces, box, style) {
+    this.waiting.push([slot, pieces, box, style]);
+  };
+  Painter.prototype.paint = function (slot, pieces, box, style) {
     var ctx = this.ctx;
     if (typeof pieces === "string") pieces = [[pieces, true]];
     ctx.save();
@@ -244,12 +269,19 @@ var MarovaneCard = (function () {
     ctx.fill();
   }
 
+  // An image loaded and, where the browser can, decoded off the page's
+  // thread before it is drawn; null if it cannot be had.
   function loadImage(src) {
     return new Promise(function (resolve) {
       var image = new Image();
-      image.onload = function () { resolve(image); };
-      image.onerror = function () { resolve(null); };
       image.src = src;
+      if (image.decode) {
+        image.decode().then(function () { resolve(image); },
+                             function () { resolve(image.complete && image.naturalWidth ? image : null); });
+      } else {
+        image.onload = function () { resolve(image); };
+        image.onerror = function () { resolve(null); };
+      }
     });
   }
 
@@ -270,9 +302,11 @@ var MarovaneCard = (function () {
       var ctx = canvas.getContext("2d");
       var painter = new Painter(ctx, stack);
       var made = paint(ctx, painter, loaded[1], loaded[2]);
-      made.canvas = canvas;
-      made.layout = painter.layout;
-      return made;
+      return painter.drawn().then(function () {
+        made.canvas = canvas;
+        made.layout = painter.layout;
+        return made;
+      });
     });
   }
 
@@ -428,9 +462,60 @@ var MarovaneCard = (function () {
     });
   }
 
-  function pngOf(canvas) {
+  // The card as a PNG file. Encoding it is some 50 ms of a core, which the
+  // page's own toBlob() spends on the page's thread at its next idle moment,
+  // so a worker does it where the browser lets one draw (OffscreenCanvas);
+  // elsewhere, or if the worker cannot, toBlob() does.
+  var ENCODER = "onmessage = function (e) {" +
+    " var d = e.data, done = function (blob) { postMessage({ id: d.id, blob: blob }); };" +
+    " try {" +
+    "   var c = new OffscreenCanvas(d.width, d.height);" +
+    "   c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(d.pixels), d.width, d.height), 0, 0);" +
+    "   c.convertToBlob({ type: 'image/png' }).then(done, function () { done(null); });" +
+    " } catch (x) { done(null); }" +
+    "};";
+  var encoder = null, encoderBroken = false, encodings = {}, nextEncoding = 1;
+
+  function pngOnPage(canvas) {
     return new Promise(function (resolve, reject) {
       canvas.toBlob(function (blob) { if (blob) resolve(blob); else reject(new Error("no PNG")); }, "image/png");
+    });
+  }
+
+  function startEncoder() {
+    if (encoder || encoderBroken) return encoder;
+    try {
+      if (!window.OffscreenCanvas || !window.Worker || !window.Blob || !window.URL) throw new Error("no worker canvas");
+      var url = URL.createObjectURL(new Blob([ENCODER], { type: "text/javascript" }));
+      encoder = new Worker(url);
+      URL.revokeObjectURL(url);
+    } catch (e) {
+      encoderBroken = true;
+      return null;
+    }
+    encoder.onmessage = function (event) {
+      var job = encodings[event.data.id];
+      delete encodings[event.data.id];
+      if (job) job(event.data.blob);
+    };
+    encoder.onerror = function () {
+      encoderBroken = true;
+      encoder = null;
+      var jobs = encodings;
+      encodings = {};
+      Object.keys(jobs).forEach(function (id) { jobs[id](null); });
+    };
+    return encoder;
+  }
+
+  function pngOf(canvas) {
+    if (!startEncoder()) return pngOnPage(canvas);
+    var pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    return new Promise(function (resolve) {
+      var id = nextEncoding++;
+      encodings[id] = function (blob) { resolve(blob || pngOnPage(canvas)); };
+      encoder.postMessage({ id: id, width: canvas.width, height: canvas.height, pixels: pixels.data.buffer },
+                          [pixels.data.buffer]);
     });
   }
 

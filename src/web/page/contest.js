@@ -14,11 +14,13 @@ var MarovaneContest = (function () {
   // thousand rows takes longer than a page may stay busy.
   var STANDINGS_PAGE = 100;
   var FILTER_PER_TASK = 100;  // names added to the matches' name chooser at a time
-  // Rows of a table put in at a time, one part an animation frame: the first
-  // time a browser shows a name it looks up fonts for its characters and
-  // shapes it, and a hundred names of many scripts at once held the page
-  // longer than it may stay busy.
-  var ROWS_PER_FRAME = 20;
+  // Rows go into their tables a few at a time within FRAME_BUDGET ms of each
+  // animation frame, shared by every table being filled and their layout
+  // included: the first time a browser shows a name it looks up fonts for
+  // its characters and shapes it, and a hundred names of many scripts at
+  // once held the page longer than it may stay busy.
+  var FRAME_BUDGET = 8;    // ms
+  var ROWS_AT_ONCE = 2;    // rows put in between two looks at the clock
 
   var $ = function (id) { return document.getElementById(id); };
   var numbers = new Intl.NumberFormat("ja-JP");
@@ -40,24 +42,36 @@ var MarovaneContest = (function () {
     return node;
   }
 
-  // Puts `rows` into `tbody` in place of what it held, ROWS_PER_FRAME in
-  // this turn and as many in each frame after; then calls `done`. A new
-  // filling of the same body drops the rows still waiting.
-  var filling = {};  // table id -> the frame asked for the next part
-  function fillRows(tbody, rows, done) {
-    var table = tbody.parentNode.id;
-    if (filling[table]) cancelAnimationFrame(filling[table]);
-    delete filling[table];
+  // Puts `count` rows, make(0) … make(count - 1), into `tbody` in place of
+  // what it held, a part in each animation frame from the next one (this
+  // turn lays out what else changed); then calls `done`. A new filling of the same body drops the rows still
+  // waiting.
+  var fills = [];          // { tbody, count, make, at, done }, first come first filled
+  var frame = 0, inFill = false;
+  function fillRows(tbody, count, make, done) {
+    fills = fills.filter(function (f) { return f.tbody !== tbody; });
     tbody.textContent = "";
-    var at = 0;
-    (function part() {
-      delete filling[table];
-      var chunk = document.createDocumentFragment();
-      for (var end = Math.min(rows.length, at + ROWS_PER_FRAME); at < end; ++at) chunk.appendChild(rows[at]);
-      tbody.appendChild(chunk);
-      if (at < rows.length) filling[table] = requestAnimationFrame(part);
-      else if (done) done();
-    })();
+    fills.push({ tbody: tbody, count: count, make: make, at: 0, done: done });
+    if (!frame && !inFill) frame = requestAnimationFrame(fillSome);
+  }
+
+  function fillSome() {
+    frame = 0;
+    inFill = true;
+    var began = performance.now();
+    while (fills.length) {
+      var f = fills[0], part = document.createDocumentFragment();
+      void f.tbody.offsetHeight;  // what went in before laid out now, within the budget
+      if (performance.now() - began >= FRAME_BUDGET) break;
+      for (var end = Math.min(f.count, f.at + ROWS_AT_ONCE); f.at < end; ++f.at) part.appendChild(f.make(f.at));
+      f.tbody.appendChild(part);
+      if (f.at >= f.count) {
+        fills.shift();
+        if (f.done) f.done();
+      }
+    }
+    inFill = false;
+    if (fills.length) frame = requestAnimationFrame(fillSome);
   }
 
   function pct(share) { return percent.format(100 * share) + "%"; }
@@ -450,6 +464,7 @@ var MarovaneContest = (function () {
     showStandings(false, function () {
       mine.built = performance.now();
       setTimeout(function () { fillFilter(m.names, mine); }, 0);
+      whenIdle(function () { if (league === mine) makeCard(mine); });
     });
     matchView = { entry: -1, offset: 0 };
     showMatches();
@@ -476,14 +491,13 @@ var MarovaneContest = (function () {
     }
     var top = lines.slice(0, 3).map(function (l) { return l.rank + "位 " + m.names[l.entry]; });
     MarovanePage.announce("リーグ戦が終わりました。" + top.join("、") + "。");
-    // The top places as a picture to share, made now so that a phone's share
-    // sheet opens at the tap.
+    // The top places as a picture to share, made once the table is in and
+    // the page is idle, so that a phone's share sheet opens at the tap.
     var card = $("league-card");
     card.hidden = !window.MarovaneCard;
     if (window.MarovaneCard) {
       card.textContent = MarovaneCard.phone() ? "順位表を共有" : "順位表を画像で保存";
       league.cardData = cardOf(m, top);
-      league.card = MarovaneCard.leagueCard(league.cardData);
     }
   }
 
@@ -504,8 +518,18 @@ var MarovaneContest = (function () {
     };
   }
 
+  function makeCard(mine) {
+    if (!mine.card && mine.cardData) mine.card = MarovaneCard.leagueCard(mine.cardData);
+  }
+
+  function whenIdle(work) {
+    if (window.requestIdleCallback) requestIdleCallback(work, { timeout: 2000 });
+    else setTimeout(work, 200);
+  }
+
   function shareLeagueCard() {
-    if (!league || !league.card) return;
+    if (!league || !league.cardData) return;
+    makeCard(league);
     league.card.share(function (text) { setText($("league-status"), text); }, copyLeague);
   }
 
@@ -537,10 +561,10 @@ var MarovaneContest = (function () {
   // scrolls its box back to the first row (a new table starts there anyway,
   // and scrolling would make the browser lay the page out at once).
   function showStandings(top, done) {
-    var mine = league, rows = [];
+    var mine = league, lines = mine.order.slice(mine.offset, mine.offset + STANDINGS_PAGE);
     mine.rows = {};
-    mine.order.slice(mine.offset, mine.offset + STANDINGS_PAGE).forEach(function (line) {
-      var strength = mine.strength[line.entry];
+    fillRows($("standings").querySelector("tbody"), lines.length, function (i) {
+      var line = lines[i], strength = mine.strength[line.entry];
       var row = el("tr", {}, [
         el("td", { className: "number" }, [String(line.rank)]),
         el("th", { scope: "row", className: "name" }, [mine.names[line.entry]]),
@@ -552,9 +576,8 @@ var MarovaneContest = (function () {
         el("td", { className: "number" }, [strength ? numbers.format(strength.strength) : "…"])
       ]);
       mine.rows[line.entry] = row;
-      rows.push(row);
-    });
-    fillRows($("standings").querySelector("tbody"), rows, done);
+      return row;
+    }, done);
     if (top) $("standings").parentNode.scrollTop = 0;
     var total = mine.order.length, first = mine.offset;
     $("standings-pages").hidden = total <= STANDINGS_PAGE;
@@ -623,20 +646,19 @@ var MarovaneContest = (function () {
                    count: MATCH_PAGE }, function (m) {
       forget(id);
       if (league !== mine || !m.result) return;
-      var rows = [];
-      m.result.rows.forEach(function (r) {
-        var p1 = mine.names[r.p1], p2 = mine.names[r.p2];
+      var rows = m.result.rows;
+      fillRows($("matches").querySelector("tbody"), rows.length, function (i) {
+        var r = rows[i], p1 = mine.names[r.p1], p2 = mine.names[r.p2];
         var verdict = r.winner < 0 ? "引き分け" : (r.winner === 0 ? p1 : p2) + "の勝ち";
         var open = el("a", { href: "#" + r.link, className: "open-match", "data-link": r.link }, ["見る"]);
         open.setAttribute("aria-label", "対戦" + numbers.format(r.n + 1) + "を見る");
-        rows.push(el("tr", {}, [
+        return el("tr", {}, [
           el("td", { className: "number" }, [numbers.format(r.n + 1)]),
           el("td", { className: "name" }, [p1]), el("td", { className: "name" }, [p2]),
           el("td", {}, [verdict]), el("td", { className: "number" }, [r.votes[0] + "–" + r.votes[1]]),
           el("td", {}, [open])
-        ]));
+        ]);
       });
-      fillRows($("matches").querySelector("tbody"), rows);
       var total = m.result.total, first = matchView.offset;
       setText($("matches-where"), total ? numbers.format(first + 1) + "–" +
               numbers.format(first + m.result.rows.length) + " / " + numbers.format(total) + "戦" : "対戦なし");
