@@ -19,8 +19,8 @@ var MarovaneContest = (function () {
   // included: the first time a browser shows a name it looks up fonts for
   // its characters and shapes it, and a hundred names of many scripts at
   // once held the page longer than it may stay busy.
-  var FRAME_BUDGET = 8;    // ms
-  var ROWS_AT_ONCE = 2;    // rows put in between two looks at the clock
+  var FRAME_BUDGET = 10;   // ms
+  var ROWS_AT_ONCE = 5;    // rows put in between two looks at the clock
 
   var $ = function (id) { return document.getElementById(id); };
   var numbers = new Intl.NumberFormat("ja-JP");
