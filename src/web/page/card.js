@@ -184,7 +184,7 @@ var MarovaneCard = (function () {
     return new Promise(function (resolve) {
       (function some() {
         var began = performance.now();
-        while (self.waiting.length && performance.now() - began < TEXT_BUDGET) self.paint.apply(self, self.waiting.shift());
+        while (self.waiting.length && performance.now() - began < TEXT_BUDGET) self.waiting.shift()();
         if (self.waiting.length) setTimeout(some, 0);
         else resolve();
       })();
@@ -197,13 +197,29 @@ var MarovaneCard = (function () {
   // direction of its own first letter, so a right-to-left name ends in its
   // ellipsis on the left.
   Painter.prototype.text = function (slot, pieces, box, style) {
-    this.waiting.push([slot, pieces, box, style]);
+    var self = this, font = this.font(style);
+    // Each character measured first on a step of its own, which finds its
+    // font once: the text is then shaped from fonts already at hand.
+    (typeof pieces === "string" ? [pieces] : pieces.map(function (p) { return p[0]; })).forEach(function (text) {
+      graphemes(text).forEach(function (g) {
+        self.waiting.push(function () {
+          self.ctx.save();
+          self.ctx.font = font;
+          self.ctx.measureText(g);
+          self.ctx.restore();
+        });
+      });
+    });
+    this.waiting.push(function () { self.paint(slot, pieces, box, style); });
+  };
+  Painter.prototype.font = function (style) {
+    return (style.bold ? "bold " : "") + style.size + "px " + this.stack;
   };
   Painter.prototype.paint = function (slot, pieces, box, style) {
     var ctx = this.ctx;
     if (typeof pieces === "string") pieces = [[pieces, true]];
     ctx.save();
-    ctx.font = (style.bold ? "bold " : "") + style.size + "px " + this.stack;
+    ctx.font = this.font(style);
     ctx.direction = "ltr";
     ctx.textBaseline = "middle";
     ctx.textAlign = "left";

@@ -20,7 +20,7 @@ var MarovaneContest = (function () {
   // its characters and shapes it, and a hundred names of many scripts at
   // once held the page longer than it may stay busy.
   var FRAME_BUDGET = 10;   // ms
-  var ROWS_AT_ONCE = 5;    // rows put in between two looks at the clock
+  var ROWS_AT_ONCE = 8;    // rows put in between two looks at the clock, at most
 
   var $ = function (id) { return document.getElementById(id); };
   var numbers = new Intl.NumberFormat("ja-JP");
@@ -47,7 +47,7 @@ var MarovaneContest = (function () {
   // turn lays out what else changed); then calls `done`. A new filling of the same body drops the rows still
   // waiting.
   var fills = [];          // { tbody, count, make, at, done }, first come first filled
-  var frame = 0, inFill = false;
+  var frame = 0, inFill = false, rowsAtOnce = 1;
   function fillRows(tbody, count, make, done) {
     fills = fills.filter(function (f) { return f.tbody !== tbody; });
     tbody.textContent = "";
@@ -59,11 +59,17 @@ var MarovaneContest = (function () {
     frame = 0;
     inFill = true;
     var began = performance.now();
+    var last = began;
     while (fills.length) {
       var f = fills[0], part = document.createDocumentFragment();
       void f.tbody.offsetHeight;  // what went in before laid out now, within the budget
-      if (performance.now() - began >= FRAME_BUDGET) break;
-      for (var end = Math.min(f.count, f.at + ROWS_AT_ONCE); f.at < end; ++f.at) part.appendChild(f.make(f.at));
+      var now = performance.now();
+      if (now - began >= FRAME_BUDGET) break;
+      // Rows whose names cost nothing new go in more at a time; after a
+      // costly one, one at a time again.
+      rowsAtOnce = now - last < 1 ? Math.min(2 * rowsAtOnce, ROWS_AT_ONCE) : 1;
+      last = now;
+      for (var end = Math.min(f.count, f.at + rowsAtOnce); f.at < end; ++f.at) part.appendChild(f.make(f.at));
       f.tbody.appendChild(part);
       if (f.at >= f.count) {
         fills.shift();
