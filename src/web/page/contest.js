@@ -44,8 +44,8 @@ var MarovaneContest = (function () {
 
   // Puts `count` rows, make(0) … make(count - 1), into `tbody` in place of
   // what it held, a part in each animation frame from the next one (this
-  // turn lays out what else changed); then calls `done`. A new filling of the same body drops the rows still
-  // waiting.
+  // turn lays out what else changed); then calls `done`. A new filling of
+  // the same body drops the rows still waiting.
   var fills = [];          // { tbody, count, make, at, done }, first come first filled
   var frame = 0, inFill = false, rowsAtOnce = 1;
   function fillRows(tbody, count, make, done) {
