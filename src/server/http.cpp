@@ -92,8 +92,10 @@ struct Server {
     net::io_context io;
     net::thread_pool compute;
 
+    // Twice as many compute threads as cores: while some wait for the disk
+    // to take their entries, the others keep every core on strength tests.
     Server(Store& s, Api& a, const HttpOptions& o, std::size_t threads)
-        : store(s), api(a), options(o), io(static_cast<int>(threads)), compute(threads) {}
+        : store(s), api(a), options(o), io(static_cast<int>(threads)), compute(2 * threads) {}
 };
 
 class Session : public std::enable_shared_from_this<Session> {

@@ -12,7 +12,9 @@
 // along it.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <unordered_map>
 
@@ -218,28 +220,29 @@ public:
         return row.Step() ? row.Int(0) : 0;
     }
 
+    // Entries that arrive while another transaction is being written wait
+    // for it and then go in together: one transaction and one sync of the
+    // log for all of them, each answered only once that sync is done. The
+    // first of them to find no transaction under way writes the group.
     EnterResult Enter(const Entry& entry) override {
-        auto c = Acquire();
-        Transaction tx(*c, true);
-        if (auto found = FindIn(*c, entry.name)) return {PlaceIn(*c, std::move(*found)), false};
-        auto insert = c->Prepare(
-            "INSERT INTO entries (name, strength, low, high, entered, by, hidden, cleared, key_hash) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, ?7)");
-        insert.Bind(1, entry.name).Bind(2, entry.strength).Bind(3, entry.low).Bind(4, entry.high).Bind(5, entry.entered);
-        if (entry.by) {
-            insert.Bind(6, *entry.by);
-        } else {
-            insert.BindNull(6);
+        Waiting mine;
+        mine.entry = &entry;
+        std::unique_lock lock(groupMutex_);
+        waiting_.push_back(&mine);
+        groupDone_.wait(lock, [&] { return mine.done || !writing_; });
+        if (!mine.done) {
+            writing_ = true;
+            std::vector<Waiting*> group;
+            group.swap(waiting_);
+            lock.unlock();
+            WriteGroup(group);
+            lock.lock();
+            writing_ = false;
+            for (Waiting* w : group) w->done = true;
+            groupDone_.notify_all();
         }
-        insert.BindBlob(7, entry.keyHash).Run();
-        Entry stored = entry;
-        stored.number = sqlite3_last_insert_rowid(c->Db());
-        stored.hidden = false;
-        stored.cleared = false;
-        Count(*c, stored.strength, +1);
-        Placed placed = PlaceIn(*c, std::move(stored));
-        tx.Commit();
-        return {std::move(placed), true};
+        if (mine.error) std::rethrow_exception(mine.error);
+        return std::move(*mine.result);
     }
 
     std::optional<Placed> Find(std::string_view name) override {
@@ -647,6 +650,49 @@ CREATE TABLE throne (
         Count(c, entry.strength, hidden ? -1 : +1);
     }
 
+    struct Waiting {
+        const Entry* entry = nullptr;
+        std::optional<EnterResult> result;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    // One transaction for the group: all of it is on disk, or none of it
+    // and every one of them is told why.
+    void WriteGroup(const std::vector<Waiting*>& group) {
+        try {
+            auto c = Acquire();
+            Transaction tx(*c, true);
+            for (Waiting* w : group) w->result = EnterIn(*c, *w->entry);
+            tx.Commit();
+        } catch (...) {
+            for (Waiting* w : group) {
+                w->result.reset();
+                w->error = std::current_exception();
+            }
+        }
+    }
+
+    static EnterResult EnterIn(Connection& c, const Entry& entry) {
+        if (auto found = FindIn(c, entry.name)) return {PlaceIn(c, std::move(*found)), false};
+        auto insert = c.Prepare(
+            "INSERT INTO entries (name, strength, low, high, entered, by, hidden, cleared, key_hash) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, ?7)");
+        insert.Bind(1, entry.name).Bind(2, entry.strength).Bind(3, entry.low).Bind(4, entry.high).Bind(5, entry.entered);
+        if (entry.by) {
+            insert.Bind(6, *entry.by);
+        } else {
+            insert.BindNull(6);
+        }
+        insert.BindBlob(7, entry.keyHash).Run();
+        Entry stored = entry;
+        stored.number = sqlite3_last_insert_rowid(c.Db());
+        stored.hidden = false;
+        stored.cleared = false;
+        Count(c, stored.strength, +1);
+        return {PlaceIn(c, std::move(stored)), true};
+    }
+
     static void RemoveIn(Connection& c, const Entry& entry) {
         c.Prepare("DELETE FROM entries WHERE number = ?1").Bind(1, entry.number).Run();
         if (!entry.hidden) Count(c, entry.strength, -1);
@@ -655,6 +701,11 @@ CREATE TABLE throne (
     std::string path_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    // Entries waiting to be written together (see Enter).
+    std::mutex groupMutex_;
+    std::condition_variable groupDone_;
+    std::vector<Waiting*> waiting_;
+    bool writing_ = false;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@ against marovane-sim, the ranking against a reference worked out here, an entry
 across a restart, the rate limits, reports and the keeper's tools."""
 
 import argparse
+import concurrent.futures
 import http.client
 import json
 import os
@@ -336,6 +337,37 @@ class Ranking(Case):
         again = keeper(other, "export")
         self.assertEqual(again.stdout, exported.stdout)
         self.assertNotEqual(keeper(other, "import", stdin=exported.stdout).returncode, 0)
+
+
+    def test_entries_sent_at_once_are_each_answered_and_kept(self):
+        # Entries that arrive together are written together: each distinct
+        # name gets one 201 with its own number and the others the same entry
+        # as 200, and every answered entry is in the file once the server has
+        # stopped.
+        server = self.start("--write-rate", "0", "--read-rate", "0")
+        names = ["同時-%d" % i for i in range(48)]
+        sent = names + names[:16]  # a third of them twice, at the same time
+        with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
+            answers = list(pool.map(server.enter, sent))
+        created = {}
+        for name, (status, _, answer) in zip(sent, answers):
+            self.assertIn(status, (200, 201), answer)
+            self.assertEqual(answer["name"], name)
+            if status == 201:
+                self.assertNotIn(name, created, "two 201s for one name")
+                created[name] = answer
+        self.assertEqual(set(created), set(names))
+        self.assertEqual(sorted(a["number"] for a in created.values()), list(range(1, len(names) + 1)))
+        for name, (status, _, answer) in zip(sent, answers):
+            self.assertEqual(answer["number"], created[name]["number"])
+        reference = sorted(created.values(), key=lambda e: (-e["strength"], e["number"]))
+        status, _, page = server.call("GET", "/api/v1/ranking")
+        self.assertEqual([e["name"] for e in page["entries"]], [e["name"] for e in reference])
+        self.assertEqual(server.stop(), 0)
+        exported = keeper(self.db, "export")
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        stored = {line["name"]: line["number"] for line in map(json.loads, exported.stdout.splitlines()) if "name" in line}
+        self.assertEqual(stored, {name: answer["number"] for name, answer in created.items()})
 
 
 class Keeping(Case):
