@@ -12,14 +12,13 @@
 // along it.
 #include <sqlite3.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <unordered_map>
 
 #include <openssl/rand.h>
 
+#include "server/entry_groups.h"
 #include "server/store.h"
 
 namespace marovane::server {
@@ -220,29 +219,10 @@ public:
         return row.Step() ? row.Int(0) : 0;
     }
 
-    // Entries that arrive while another transaction is being written wait
-    // for it and then go in together: one transaction and one sync of the
-    // log for all of them, each answered only once that sync is done. The
-    // first of them to find no transaction under way writes the group.
+    // Entries that arrive while another transaction is being written go in
+    // together after it (see EntryGroups).
     EnterResult Enter(const Entry& entry) override {
-        Waiting mine;
-        mine.entry = &entry;
-        std::unique_lock lock(groupMutex_);
-        waiting_.push_back(&mine);
-        groupDone_.wait(lock, [&] { return mine.done || !writing_; });
-        if (!mine.done) {
-            writing_ = true;
-            std::vector<Waiting*> group;
-            group.swap(waiting_);
-            lock.unlock();
-            WriteGroup(group);
-            lock.lock();
-            writing_ = false;
-            for (Waiting* w : group) w->done = true;
-            groupDone_.notify_all();
-        }
-        if (mine.error) std::rethrow_exception(mine.error);
-        return std::move(*mine.result);
+        return groups_.Enter(entry, [this](const std::vector<EntryGroups::Waiting*>& group) { WriteGroup(group); });
     }
 
     std::optional<Placed> Find(std::string_view name) override {
@@ -650,27 +630,15 @@ CREATE TABLE throne (
         Count(c, entry.strength, hidden ? -1 : +1);
     }
 
-    struct Waiting {
-        const Entry* entry = nullptr;
-        std::optional<EnterResult> result;
-        std::exception_ptr error;
-        bool done = false;
-    };
-
-    // One transaction for the group: all of it is on disk, or none of it
-    // and every one of them is told why.
-    void WriteGroup(const std::vector<Waiting*>& group) {
-        try {
-            auto c = Acquire();
-            Transaction tx(*c, true);
-            for (Waiting* w : group) w->result = EnterIn(*c, *w->entry);
-            tx.Commit();
-        } catch (...) {
-            for (Waiting* w : group) {
-                w->result.reset();
-                w->error = std::current_exception();
-            }
-        }
+    // One transaction for the group: all of it is on disk, or none of it.
+    void WriteGroup(const std::vector<EntryGroups::Waiting*>& group) {
+        auto c = Acquire();
+        Transaction tx(*c, true);
+        std::vector<EnterResult> results;
+        results.reserve(group.size());
+        for (const EntryGroups::Waiting* w : group) results.push_back(EnterIn(*c, *w->entry));
+        tx.Commit();
+        for (std::size_t i = 0; i < group.size(); ++i) group[i]->result = std::move(results[i]);
     }
 
     static EnterResult EnterIn(Connection& c, const Entry& entry) {
@@ -701,11 +669,7 @@ CREATE TABLE throne (
     std::string path_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
-    // Entries waiting to be written together (see Enter).
-    std::mutex groupMutex_;
-    std::condition_variable groupDone_;
-    std::vector<Waiting*> waiting_;
-    bool writing_ = false;
+    EntryGroups groups_;
 };
 
 }  // namespace
