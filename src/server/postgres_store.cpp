@@ -22,11 +22,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include <openssl/rand.h>
+
+#include "server/entry_groups.h"
 
 namespace marovane::server {
 namespace {
@@ -208,31 +211,10 @@ public:
         return tx->Run("SELECT generation FROM changes WHERE id = 1").Int(0, 0);
     }
 
+    // Entries that arrive while another transaction is being written go in
+    // together after it (see EntryGroups and WriteGroup).
     EnterResult Enter(const Entry& entry) override {
-        auto tx = Begin(true);
-        // One name is entered by one transaction at a time, so two processes
-        // entering it at once give one entry and use one number.
-        tx->Run("SELECT pg_advisory_xact_lock(19794, hashtext($1))", Params().Text(entry.name));
-        if (auto found = FindIn(*tx, entry.name, false)) return {PlaceIn(*tx, std::move(*found)), false};
-        const Result inserted = tx->Run(
-            "INSERT INTO entries (name, strength, low, high, entered, found_by, key_hash) "
-            "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING number",
-            Params()
-                .Text(entry.name)
-                .Int(entry.strength)
-                .Int(entry.low)
-                .Int(entry.high)
-                .Text(entry.entered)
-                .Maybe(entry.by)
-                .Bytes(entry.keyHash));
-        Entry stored = entry;
-        stored.number = inserted.Int(0, 0);
-        stored.hidden = false;
-        stored.cleared = false;
-        Count(*tx, stored.strength, +1);
-        Placed placed = PlaceIn(*tx, std::move(stored));
-        tx.Commit();
-        return {std::move(placed), true};
+        return groups_.Enter(entry, [this](const std::vector<EntryGroups::Waiting*>& group) { WriteGroup(group); });
     }
 
     std::optional<Placed> Find(std::string_view name) override {
@@ -641,17 +623,27 @@ private:
         return placed;
     }
 
-    // Always the strength's row before its hundred's, so two transactions
-    // never wait for each other in turn.
-    static void Count(Connection& c, int strength, int delta) {
-        c.Run(
-            "INSERT INTO strength_counts (strength, visible) VALUES ($1, $2) "
-            "ON CONFLICT (strength) DO UPDATE SET visible = strength_counts.visible + EXCLUDED.visible",
-            Params().Int(strength).Int(delta));
-        c.Run(
-            "INSERT INTO hundred_counts (hundred, visible) VALUES ($1, $2) "
-            "ON CONFLICT (hundred) DO UPDATE SET visible = hundred_counts.visible + EXCLUDED.visible",
-            Params().Int(strength / 100).Int(delta));
+    static void Count(Connection& c, int strength, int delta) { Count(c, std::map<int, std::int64_t>{{strength, delta}}); }
+
+    // Changes the visible counts by strength. Rows are always changed in one
+    // order: strengths from the lowest, then their hundreds from the lowest,
+    // then the generation; so transactions that change several never wait
+    // for each other in turn.
+    static void Count(Connection& c, const std::map<int, std::int64_t>& byStrength) {
+        std::map<int, std::int64_t> byHundred;
+        for (const auto& [strength, delta] : byStrength) {
+            c.Run(
+                "INSERT INTO strength_counts (strength, visible) VALUES ($1, $2) "
+                "ON CONFLICT (strength) DO UPDATE SET visible = strength_counts.visible + EXCLUDED.visible",
+                Params().Int(strength).Int(delta));
+            byHundred[strength / 100] += delta;
+        }
+        for (const auto& [hundred, delta] : byHundred) {
+            c.Run(
+                "INSERT INTO hundred_counts (hundred, visible) VALUES ($1, $2) "
+                "ON CONFLICT (hundred) DO UPDATE SET visible = hundred_counts.visible + EXCLUDED.visible",
+                Params().Int(hundred).Int(delta));
+        }
         // Every change to the ranking passes here.
         c.Run("UPDATE changes SET generation = generation + 1 WHERE id = 1");
     }
@@ -662,6 +654,77 @@ private:
         Count(c, entry.strength, hidden ? -1 : +1);
     }
 
+    // One transaction for a group of entries. A name is entered by one
+    // transaction at a time (an advisory lock on its hash), so two processes
+    // entering it at once give one entry and use one number. A group takes
+    // its names' locks in the order of their keys, and changes the counts in
+    // the order of their rows (see Count), so two processes' groups never
+    // each hold what the other waits for. A name twice in the group is
+    // entered once: the second finds the first.
+    void WriteGroup(const std::vector<EntryGroups::Waiting*>& group) {
+        auto tx = Begin(true);
+        if (group.size() == 1) {
+            tx->Run("SELECT pg_advisory_xact_lock(19794, hashtext($1))", Params().Text(group[0]->entry->name));
+        } else {
+            for (const std::int64_t key : LockKeys(*tx, group)) {
+                tx->Run("SELECT pg_advisory_xact_lock(19794, $1::integer)", Params().Int(key));
+            }
+        }
+        std::vector<Entry> stored;
+        std::vector<bool> created;
+        std::map<int, std::int64_t> added;  // new entries by strength
+        for (const EntryGroups::Waiting* w : group) {
+            const Entry& entry = *w->entry;
+            if (auto found = FindIn(*tx, entry.name, false)) {
+                stored.push_back(std::move(*found));
+                created.push_back(false);
+                continue;
+            }
+            const Result inserted = tx->Run(
+                "INSERT INTO entries (name, strength, low, high, entered, found_by, key_hash) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING number",
+                Params()
+                    .Text(entry.name)
+                    .Int(entry.strength)
+                    .Int(entry.low)
+                    .Int(entry.high)
+                    .Text(entry.entered)
+                    .Maybe(entry.by)
+                    .Bytes(entry.keyHash));
+            Entry made = entry;
+            made.number = inserted.Int(0, 0);
+            made.hidden = false;
+            made.cleared = false;
+            ++added[made.strength];
+            stored.push_back(std::move(made));
+            created.push_back(true);
+        }
+        if (!added.empty()) Count(*tx, added);
+        // Places as the group leaves the ranking.
+        std::vector<EnterResult> results;
+        results.reserve(group.size());
+        for (std::size_t i = 0; i < group.size(); ++i) results.push_back({PlaceIn(*tx, std::move(stored[i])), created[i]});
+        tx.Commit();
+        for (std::size_t i = 0; i < group.size(); ++i) group[i]->result = std::move(results[i]);
+    }
+
+    // The advisory lock keys of the group's names (hashtext(), as one
+    // entry's transaction takes it), each once, lowest first.
+    static std::vector<std::int64_t> LockKeys(Connection& c, const std::vector<EntryGroups::Waiting*>& group) {
+        std::string sql = "SELECT ";
+        Params params;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            sql += (i == 0 ? "hashtext($" : ", hashtext($") + std::to_string(i + 1) + ")";
+            params.Text(group[i]->entry->name);
+        }
+        const Result row = c.Run(sql.c_str(), params);
+        std::vector<std::int64_t> keys;
+        for (int column = 0; column < static_cast<int>(group.size()); ++column) keys.push_back(row.Int(0, column));
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    }
+
     static void RemoveIn(Connection& c, const Entry& entry) {
         c.Run("DELETE FROM entries WHERE number = $1", Params().Int(entry.number));
         if (!entry.hidden) Count(c, entry.strength, -1);
@@ -670,6 +733,7 @@ private:
     std::string uri_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    EntryGroups groups_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ and comes back, and a ranking moved from SQLite into PostgreSQL.
 Exits 77 (skipped) only where PostgreSQL's server programs are not installed."""
 
 import argparse
+import concurrent.futures
 import glob
 import json
 import os
@@ -200,6 +201,43 @@ class Shared(OnPostgres, base.Case):
         # A page of matches far past the last: none, and no fault.
         status, _, far = one.call("GET", "/api/v1/throne?from=1000000000")
         self.assertEqual((status, far["matches"], far["matchCount"]), (200, [], throne["matchCount"]))
+
+    def test_entries_at_once_through_two_processes_are_each_kept_once(self):
+        # Both processes write the entries that arrive together as groups,
+        # the same names at the same time in opposite orders: no group waits
+        # for the other's forever (which PostgreSQL would end with an error,
+        # a 503 here), every name is entered once with one number, and the
+        # counts that ranks are worked out from hold every entry.
+        flags = ("--write-rate", "0", "--read-rate", "0")
+        one, two = self.start(*flags), self.start(*flags)
+        names = ["二つ-%d" % i for i in range(40)]
+        sent = [(one, name) for name in names] + [(two, name) for name in reversed(names)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=32) as pool:
+            answers = list(pool.map(lambda job: job[0].enter(job[1]), sent))
+        created = {}
+        numbers = {}
+        for (_, name), (status, _, answer) in zip(sent, answers):
+            self.assertIn(status, (200, 201), answer)
+            self.assertEqual(answer["name"], name)
+            self.assertEqual(numbers.setdefault(name, answer["number"]), answer["number"])
+            if status == 201:
+                self.assertNotIn(name, created, "two 201s for one name")
+                created[name] = answer
+        self.assertEqual(set(created), set(names))
+        self.assertEqual(sorted(numbers.values()), list(range(1, len(names) + 1)))
+        reference = sorted(created.values(), key=lambda e: (-e["strength"], e["number"]))
+        for server in (one, two):
+            status, _, page = server.call("GET", "/api/v1/ranking")
+            self.assertEqual((status, page["total"]), (200, len(names)))
+            self.assertEqual([(e["name"], e["rank"]) for e in page["entries"]],
+                             [(e["name"], rank) for rank, e in enumerate(reference, start=1)])
+        for counts, entries in [
+                ("SELECT strength, visible FROM strength_counts WHERE visible <> 0 ORDER BY 1",
+                 "SELECT strength, count(*) FROM entries WHERE NOT hidden GROUP BY 1 ORDER BY 1"),
+                ("SELECT hundred, visible FROM hundred_counts WHERE visible <> 0 ORDER BY 1",
+                 "SELECT strength / 100, count(*) FROM entries WHERE NOT hidden GROUP BY 1 ORDER BY 1")]:
+            with self.subTest(counts=counts):
+                self.assertEqual(CLUSTER.sql(self.database, counts), CLUSTER.sql(self.database, entries))
 
     def wait_for_throne(self, server, names):
         deadline = base.time.time() + 120
