@@ -5,7 +5,7 @@
 // strengths around the middle with many ties, so ranks and pages meet the same
 // work as in a real store.
 //
-//   fill-ranking DB N
+//   fill-ranking DB N     (DB: an SQLite file or a postgresql:// URI)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "server/postgres_store.h"
 #include "server/store.h"
 
 namespace {
@@ -44,9 +45,10 @@ int main(int argc, char** argv) {
     }
     const std::int64_t total = std::atoll(argv[2]);
     try {
-        auto store = marovane::server::OpenSqliteStore(argv[1]);
+        auto store = marovane::server::IsPostgresUri(argv[1]) ? marovane::server::OpenPostgresStore(argv[1])
+                                                               : marovane::server::OpenSqliteStore(argv[1]);
         if (store->LastNumber() != 0) {
-            std::fprintf(stderr, "fill-ranking: %s has entries already\n", argv[1]);
+            std::fprintf(stderr, "fill-ranking: the store has entries already\n");
             return 1;
         }
         std::mt19937_64 random(1);
