@@ -111,6 +111,10 @@ std::variant<json, ApiResponse> ReadObject(const ApiRequest& request, std::initi
             return Error(422, "lone_surrogate", "文字列に壊れた文字（対になっていないサロゲート）があります。");
         }
         return Error(400, "bad_json", "本文がJSONとして読めません。");
+    } catch (const json::exception&) {
+        // A number too large for a double ({"name": 1e999}) is refused while
+        // parsing as out of range: not JSON this API can read either.
+        return Error(400, "bad_json", "本文がJSONとして読めません。");
     }
     if (!body.is_object()) return Error(422, "wrong_type", "本文はJSONのオブジェクトにしてください。");
     for (const auto& item : body.items()) {

@@ -127,6 +127,8 @@ class Requests(Case):
         bad_posts = [
             # (body bytes, content type, status, code)
             (b'{"name": "x"', "application/json", 400, "bad_json"),
+            (b'{"name": 1e999}', "application/json", 400, "bad_json"),
+            (b'{"name": "x", "by": -1e400}', "application/json", 400, "bad_json"),
             (b"", "application/json", 400, "empty_body"),
             (b'{"name": 5}', "application/json", 422, "wrong_type"),
             (b'["x"]', "application/json", 422, "wrong_type"),
