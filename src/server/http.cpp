@@ -30,10 +30,8 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using namespace std::chrono_literals;
 
-// Limits of one request: its header, its body, and the time to read it whole
-// (or to wait for the next one on a kept connection) and to write the answer.
-constexpr std::uint32_t kHeaderLimit = 8 * 1024;
-constexpr std::uint64_t kBodyLimit = 16 * 1024;
+// The time to read a request whole (or to wait for the next one on a kept
+// connection) and to write the answer.
 constexpr auto kReadTimeout = 10s;
 constexpr auto kWriteTimeout = 30s;
 // How often a process looks whether the 王座戦 needs running again.
@@ -84,16 +82,24 @@ bool Hashed(const std::string& filename) {
     return false;
 }
 
+ApiResponse Fail(int status, std::string code, std::string message) {
+    ApiResponse response;
+    response.status = status;
+    response.body = nlohmann::json{{"error", std::move(code)}, {"message", std::move(message)}}.dump();
+    return response;
+}
+
 struct Server {
     Store& store;
     Api& api;
     HttpOptions options;
-    std::filesystem::path site;
+    Answers answers;
     net::io_context io;
     net::thread_pool compute;
 
-    Server(Store& s, Api& a, const HttpOptions& o, std::size_t threads)
-        : store(s), api(a), options(o), io(static_cast<int>(threads)), compute(threads) {}
+    Server(Store& s, Api& a, const HttpOptions& o, std::filesystem::path site, std::size_t threads)
+        : store(s), api(a), options(o), answers(a, std::move(site), o.trustProxy), io(static_cast<int>(threads)),
+          compute(threads) {}
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -117,33 +123,16 @@ private:
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
-        if (ec == http::error::body_limit) {
-            return SendApi(Fail(413, "too_large", "本文が大きすぎます（" + std::to_string(kBodyLimit / 1024) + " KBまで）。"), true);
-        }
-        if (ec == http::error::header_limit) {
-            return SendApi(Fail(431, "header_too_large", "ヘッダーが大きすぎます。"), true);
-        }
-        if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
-            ec != http::error::end_of_stream && ec != http::error::partial_message) {
-            return SendApi(Fail(400, "bad_request", "HTTPのリクエストとして読めません。"), true);
-        }
+        if (auto fault = Answers::ReadFault(ec)) return SendApi(std::move(*fault), true);
         if (ec) return Close();
         const auto& request = parser_->get();
         keepAlive_ = request.keep_alive();
         head_ = request.method() == http::verb::head;
-        const std::string target(request.target());
-        if (Api::Handles(target)) {
-            ApiRequest call;
-            call.method = std::string(request.method_string());
-            call.target = target;
-            call.contentType = std::string(request[http::field::content_type]);
-            call.authorization = std::string(request[http::field::authorization]);
-            call.body = request.body();
-            call.client = Client(request);
-            if (call.method != "GET" && call.method != "HEAD") {
+        if (auto call = server_.answers.ApiCall(request, peer_)) {
+            if (call->method != "GET" && call->method != "HEAD") {
                 // Strength tests and synced writes run beside the network threads.
                 stream_.expires_never();
-                net::post(server_.compute, [self = shared_from_this(), call = std::move(call)] {
+                net::post(server_.compute, [self = shared_from_this(), call = std::move(*call)] {
                     ApiResponse answer = self->server_.api.Handle(call);
                     net::post(self->stream_.get_executor(), [self, answer = std::move(answer)]() mutable {
                         self->SendApi(std::move(answer), false);
@@ -151,121 +140,15 @@ private:
                 });
                 return;
             }
-            return SendApi(server_.api.Handle(call), false);
+            return SendApi(server_.api.Handle(*call), false);
         }
-        ServeFile(target, request);
+        SendAny(server_.answers.File(request));
     }
 
-    static ApiResponse Fail(int status, std::string code, std::string message) {
-        ApiResponse response;
-        response.status = status;
-        response.body = nlohmann::json{{"error", std::move(code)}, {"message", std::move(message)}}.dump();
-        return response;
-    }
+    void SendApi(ApiResponse answer, bool close) { SendAny(Answers::FromApi(std::move(answer), keepAlive_, head_, close)); }
 
-    // The client's address as the rate limits know it: the peer's, or the
-    // last hop X-Forwarded-For names when the peer is the trusted proxy.
-    std::string Client(const http::request<http::string_body>& request) const {
-        net::ip::address address = peer_;
-        if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-            address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-        }
-        if (server_.options.trustProxy && address == *server_.options.trustProxy) {
-            const auto forwarded = request["X-Forwarded-For"];
-            if (!forwarded.empty()) {
-                std::string last(forwarded.substr(forwarded.rfind(',') == beast::string_view::npos ? 0 : forwarded.rfind(',') + 1));
-                last.erase(0, last.find_first_not_of(" \t"));
-                last.erase(last.find_last_not_of(" \t") + 1);
-                beast::error_code ec;
-                const auto named = net::ip::make_address(last, ec);
-                if (!ec) address = named;
-            }
-        }
-        return ClientKey(address);
-    }
-
-    void SendApi(ApiResponse answer, bool close) {
-        http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
-        response.set(http::field::server, "marovane-server");
-        response.set(http::field::cache_control, "no-store");
-        response.set("X-Content-Type-Options", "nosniff");
-        if (!answer.body.empty()) response.set(http::field::content_type, "application/json; charset=utf-8");
-        for (const auto& [name, value] : answer.headers) response.set(name, value);
-        response.body() = std::move(answer.body);
-        response.keep_alive(keepAlive_ && !close);
-        response.prepare_payload();
-        if (head_) response.body().clear();
-        Send(std::move(response));
-    }
-
-    void ServeFile(const std::string& target, const http::request<http::string_body>& request) {
-        const auto missing = [&] { return SendApi(Fail(404, "not_found", "ページがありません。"), false); };
-        if (server_.site.empty()) return missing();
-        if (request.method() != http::verb::get && request.method() != http::verb::head) {
-            ApiResponse answer = Fail(405, "method_not_allowed", "この操作はできません（GET, HEAD のみ）。");
-            answer.headers.emplace_back("Allow", "GET, HEAD");
-            return SendApi(std::move(answer), false);
-        }
-        const auto decoded = link_text::PercentDecode(target.substr(0, target.find('?')));
-        if (!decoded || decoded->empty() || decoded->front() != '/' ||
-            decoded->find_first_of(std::string_view("\0\\", 2)) != std::string::npos) {
-            return missing();
-        }
-        // Only plain names below the site: no "..", no hidden files.
-        std::filesystem::path path = server_.site;
-        std::size_t pos = 1;
-        while (pos <= decoded->size()) {
-            std::size_t end = decoded->find('/', pos);
-            if (end == std::string::npos) end = decoded->size();
-            const std::string part = decoded->substr(pos, end - pos);
-            if (!part.empty()) {
-                if (part.front() == '.') return missing();
-                path /= part;
-            }
-            pos = end + 1;
-        }
-        std::error_code fault;
-        if (std::filesystem::is_directory(path, fault)) path /= "index.html";
-        const auto canonical = std::filesystem::weakly_canonical(path, fault);
-        const std::string root = server_.site.string() + "/";
-        if (fault || !canonical.string().starts_with(root) || !std::filesystem::is_regular_file(canonical, fault)) {
-            return missing();
-        }
-        const auto size = std::filesystem::file_size(canonical, fault);
-        const auto modified = std::filesystem::last_write_time(canonical, fault);
-        if (fault) return missing();
-        char tag[64];
-        std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
-                      static_cast<unsigned long long>(modified.time_since_epoch().count()));
-        const bool hashed = Hashed(canonical.filename().string());
-        const auto setHeaders = [&](auto& response) {
-            response.set(http::field::server, "marovane-server");
-            response.set(http::field::content_type, ContentType(canonical));
-            response.set(http::field::etag, tag);
-            response.set("X-Content-Type-Options", "nosniff");
-            response.set(http::field::cache_control, hashed ? "public, max-age=31536000, immutable" : "no-cache");
-            response.keep_alive(keepAlive_);
-        };
-        if (request[http::field::if_none_match] == tag) {
-            http::response<http::empty_body> response{http::status::not_modified, 11};
-            setHeaders(response);
-            return Send(std::move(response));
-        }
-        http::file_body::value_type body;
-        beast::error_code ec;
-        body.open(canonical.c_str(), beast::file_mode::scan, ec);
-        if (ec) return missing();
-        if (head_) {
-            http::response<http::empty_body> response{http::status::ok, 11};
-            setHeaders(response);
-            response.content_length(size);
-            return Send(std::move(response));
-        }
-        http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
-                                                  std::make_tuple(http::status::ok, 11)};
-        setHeaders(response);
-        response.prepare_payload();
-        Send(std::move(response));
+    void SendAny(HttpResponse&& response) {
+        std::visit([this](auto& message) { Send(std::move(message)); }, response);
     }
 
     template <class Body>
@@ -315,18 +198,158 @@ private:
 
 }  // namespace
 
+Answers::Answers(Api& api, std::filesystem::path site, std::optional<net::ip::address> trustProxy)
+    : api_(api), site_(std::move(site)), trustProxy_(trustProxy) {}
+
+std::optional<ApiResponse> Answers::ReadFault(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+        return Fail(413, "too_large", "本文が大きすぎます（" + std::to_string(kBodyLimit / 1024) + " KBまで）。");
+    }
+    if (ec == http::error::header_limit) return Fail(431, "header_too_large", "ヘッダーが大きすぎます。");
+    if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
+        ec != http::error::end_of_stream && ec != http::error::partial_message) {
+        return Fail(400, "bad_request", "HTTPのリクエストとして読めません。");
+    }
+    return std::nullopt;
+}
+
+std::optional<ApiRequest> Answers::ApiCall(const HttpRequest& request, const net::ip::address& peer) const {
+    std::string target(request.target());
+    if (!Api::Handles(target)) return std::nullopt;
+    ApiRequest call;
+    call.method = std::string(request.method_string());
+    call.target = std::move(target);
+    call.contentType = std::string(request[http::field::content_type]);
+    call.authorization = std::string(request[http::field::authorization]);
+    call.body = request.body();
+    // The client's address as the rate limits know it: the peer's, or the
+    // last hop X-Forwarded-For names when the peer is the trusted proxy.
+    net::ip::address address = peer;
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    }
+    if (trustProxy_ && address == *trustProxy_) {
+        const auto forwarded = request["X-Forwarded-For"];
+        if (!forwarded.empty()) {
+            std::string last(forwarded.substr(forwarded.rfind(',') == beast::string_view::npos ? 0 : forwarded.rfind(',') + 1));
+            last.erase(0, last.find_first_not_of(" \t"));
+            last.erase(last.find_last_not_of(" \t") + 1);
+            beast::error_code ec;
+            const auto named = net::ip::make_address(last, ec);
+            if (!ec) address = named;
+        }
+    }
+    call.client = ClientKey(address);
+    return call;
+}
+
+HttpResponse Answers::FromApi(ApiResponse answer, bool keepAlive, bool head, bool close) {
+    http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
+    response.set(http::field::server, "marovane-server");
+    response.set(http::field::cache_control, "no-store");
+    response.set("X-Content-Type-Options", "nosniff");
+    if (!answer.body.empty()) response.set(http::field::content_type, "application/json; charset=utf-8");
+    for (const auto& [name, value] : answer.headers) response.set(name, value);
+    response.body() = std::move(answer.body);
+    response.keep_alive(keepAlive && !close);
+    response.prepare_payload();
+    if (head) response.body().clear();
+    return response;
+}
+
+HttpResponse Answers::File(const HttpRequest& request) const {
+    const bool keepAlive = request.keep_alive();
+    const bool head = request.method() == http::verb::head;
+    const std::string target(request.target());
+    const auto missing = [&] { return FromApi(Fail(404, "not_found", "ページがありません。"), keepAlive, head); };
+    if (site_.empty()) return missing();
+    if (request.method() != http::verb::get && !head) {
+        ApiResponse answer = Fail(405, "method_not_allowed", "この操作はできません（GET, HEAD のみ）。");
+        answer.headers.emplace_back("Allow", "GET, HEAD");
+        return FromApi(std::move(answer), keepAlive, head);
+    }
+    const auto decoded = link_text::PercentDecode(target.substr(0, target.find('?')));
+    if (!decoded || decoded->empty() || decoded->front() != '/' ||
+        decoded->find_first_of(std::string_view("\0\\", 2)) != std::string::npos) {
+        return missing();
+    }
+    // Only plain names below the site: no "..", no hidden files.
+    std::filesystem::path path = site_;
+    std::size_t pos = 1;
+    while (pos <= decoded->size()) {
+        std::size_t end = decoded->find('/', pos);
+        if (end == std::string::npos) end = decoded->size();
+        const std::string part = decoded->substr(pos, end - pos);
+        if (!part.empty()) {
+            if (part.front() == '.') return missing();
+            path /= part;
+        }
+        pos = end + 1;
+    }
+    std::error_code fault;
+    if (std::filesystem::is_directory(path, fault)) path /= "index.html";
+    const auto canonical = std::filesystem::weakly_canonical(path, fault);
+    const std::string root = site_.string() + "/";
+    if (fault || !canonical.string().starts_with(root) || !std::filesystem::is_regular_file(canonical, fault)) {
+        return missing();
+    }
+    const auto size = std::filesystem::file_size(canonical, fault);
+    const auto modified = std::filesystem::last_write_time(canonical, fault);
+    if (fault) return missing();
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(modified.time_since_epoch().count()));
+    const bool hashed = Hashed(canonical.filename().string());
+    const auto setHeaders = [&](auto& response) {
+        response.set(http::field::server, "marovane-server");
+        response.set(http::field::content_type, ContentType(canonical));
+        response.set(http::field::etag, tag);
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set(http::field::cache_control, hashed ? "public, max-age=31536000, immutable" : "no-cache");
+        response.keep_alive(keepAlive);
+    };
+    if (request[http::field::if_none_match] == tag) {
+        http::response<http::empty_body> response{http::status::not_modified, 11};
+        setHeaders(response);
+        return response;
+    }
+    http::file_body::value_type body;
+    beast::error_code ec;
+    body.open(canonical.c_str(), beast::file_mode::scan, ec);
+    if (ec) return missing();
+    if (head) {
+        http::response<http::empty_body> response{http::status::ok, 11};
+        setHeaders(response);
+        response.content_length(size);
+        return response;
+    }
+    http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
+                                              std::make_tuple(http::status::ok, 11)};
+    setHeaders(response);
+    response.prepare_payload();
+    return response;
+}
+
+HttpResponse Answers::Answer(const HttpRequest& request, const net::ip::address& peer) const {
+    if (auto call = ApiCall(request, peer)) {
+        return FromApi(api_.Handle(*call), request.keep_alive(), request.method() == http::verb::head);
+    }
+    return File(request);
+}
+
 int Serve(Store& store, Api& api, const HttpOptions& options) {
     std::size_t threads = options.threads > 0 ? static_cast<std::size_t>(options.threads) : std::thread::hardware_concurrency();
     if (threads == 0) threads = 2;
-    Server server(store, api, options, threads);
+    std::filesystem::path site;
     if (!options.site.empty()) {
         std::error_code fault;
-        server.site = std::filesystem::canonical(options.site, fault);
-        if (fault || !std::filesystem::is_directory(server.site)) {
+        site = std::filesystem::canonical(options.site, fault);
+        if (fault || !std::filesystem::is_directory(site)) {
             std::cerr << "marovane-server: no site folder at " << options.site << "\n";
             return 2;
         }
     }
+    Server server(store, api, options, std::move(site), threads);
 
     beast::error_code ec;
     tcp::endpoint endpoint;
