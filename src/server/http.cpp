@@ -1,6 +1,10 @@
 #include "server/http.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -13,6 +17,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -34,6 +39,8 @@ using namespace std::chrono_literals;
 // connection) and to write the answer.
 constexpr auto kReadTimeout = 10s;
 constexpr auto kWriteTimeout = 30s;
+// How long the acceptor waits when the process is out of file descriptors.
+constexpr auto kAcceptPause = 50ms;
 // How often a process looks whether the 王座戦 needs running again.
 constexpr auto kThroneCheck = 5s;
 
@@ -181,7 +188,7 @@ private:
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(Server& server, tcp::acceptor& acceptor) : server_(server), acceptor_(acceptor) {}
+    Listener(Server& server, tcp::acceptor& acceptor) : server_(server), acceptor_(acceptor), pause_(server.io) {}
     void Accept() {
         acceptor_.async_accept(net::make_strand(server_.io), beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
     }
@@ -189,12 +196,45 @@ public:
 private:
     void OnAccept(beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted) return;
-        if (!ec) std::make_shared<Session>(std::move(socket), server_)->Start();
+        if (ec == boost::system::errc::too_many_files_open || ec == boost::system::errc::too_many_files_open_in_system) {
+            // Out of descriptors: the connection waits in the queue until a
+            // session ends. Trying again at once would only spin.
+            if (!starved_) {
+                std::cerr << "marovane-server: out of file descriptors (" << ec.message()
+                          << "); new connections wait until some close\n";
+                starved_ = true;
+            }
+            pause_.expires_after(kAcceptPause);
+            pause_.async_wait([self = shared_from_this()](beast::error_code waited) {
+                if (!waited) self->Accept();
+            });
+            return;
+        }
+        if (!ec) {
+            if (starved_) {
+                std::cerr << "marovane-server: accepting connections again\n";
+                starved_ = false;
+            }
+            std::make_shared<Session>(std::move(socket), server_)->Start();
+        }
         Accept();
     }
     Server& server_;
     tcp::acceptor& acceptor_;
+    net::steady_timer pause_;
+    bool starved_ = false;
 };
+
+// Lets the process hold as many descriptors (connections, files being sent)
+// as the system allows it.
+void RaiseOpenFilesLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        std::cerr << "marovane-server: cannot raise the open files limit: " << std::strerror(errno) << "\n";
+    }
+}
 
 }  // namespace
 
@@ -338,6 +378,7 @@ HttpResponse Answers::Answer(const HttpRequest& request, const net::ip::address&
 }
 
 int Serve(Store& store, Api& api, const HttpOptions& options) {
+    RaiseOpenFilesLimit();
     std::size_t threads = options.threads > 0 ? static_cast<std::size_t>(options.threads) : std::thread::hardware_concurrency();
     if (threads == 0) threads = 2;
     std::filesystem::path site;
