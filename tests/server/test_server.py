@@ -490,8 +490,9 @@ class Descriptors(Case):
             before = server.cpu_seconds()
             time.sleep(2)
             spent = server.cpu_seconds() - before
-            # Retrying accept() at once would take about a whole core, 2 s.
-            self.assertLess(spent, 0.5)
+            # Retrying accept() at once would take a whole core or more (2 s
+            # and up); waiting between tries takes next to nothing.
+            self.assertLess(spent, 0.25, "%.2f s of CPU time" % spent)
         finally:
             for sock in idle:
                 sock.close()
