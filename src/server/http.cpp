@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/dispatch.hpp>
@@ -43,6 +45,12 @@ constexpr auto kWriteTimeout = 30s;
 constexpr auto kAcceptPause = 50ms;
 // How often a process looks whether the 王座戦 needs running again.
 constexpr auto kThroneCheck = 5s;
+// Stopping (SIGTERM, SIGINT): the longest the requests already begun are
+// waited for, and how often the server looks whether they are all answered.
+constexpr auto kDrainLimit = 20s;
+constexpr auto kDrainLook = 20ms;
+// A request half read when the server began to stop: the time left for the rest.
+constexpr auto kDrainReadTimeout = 5s;
 
 const char* ContentType(const std::filesystem::path& path) {
     const std::string ext = path.extension().string();
@@ -96,6 +104,8 @@ ApiResponse Fail(int status, std::string code, std::string message) {
     return response;
 }
 
+class Session;
+
 struct Server {
     Store& store;
     Api& api;
@@ -103,10 +113,21 @@ struct Server {
     Answers answers;
     net::io_context io;
     net::thread_pool compute;
+    // Set once the server stops: no new request is read, every answer closes
+    // its connection.
+    std::atomic<bool> draining{false};
+    // Every open connection, so stopping can reach the idle ones.
+    std::mutex sessionsMutex;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 
     Server(Store& s, Api& a, const HttpOptions& o, std::filesystem::path site, std::size_t threads)
         : store(s), api(a), options(o), answers(a, std::move(site), o.trustProxy), io(static_cast<int>(threads)),
           compute(threads) {}
+
+    std::size_t Open() {
+        std::lock_guard lock(sessionsMutex);
+        return sessions.size();
+    }
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -115,21 +136,55 @@ public:
         beast::error_code ec;
         peer_ = stream_.socket().remote_endpoint(ec).address();
     }
+    ~Session() {
+        std::lock_guard lock(server_.sessionsMutex);
+        server_.sessions.erase(this);
+    }
 
+    // Called where connections are accepted, so that a connection accepted
+    // before the server began to stop is always among those Drain reaches.
     void Start() {
+        {
+            std::lock_guard lock(server_.sessionsMutex);
+            server_.sessions.emplace(this, weak_from_this());
+        }
         net::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::Read, shared_from_this()));
+    }
+
+    // The server stops: a connection waiting for its next request is closed;
+    // one whose request has begun is answered first (Connection: close).
+    void Drain() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->reading_) self->stream_.cancel();
+        });
     }
 
 private:
     void Read() {
-        parser_.emplace();
-        parser_->header_limit(kHeaderLimit);
-        parser_->body_limit(kBodyLimit);
-        stream_.expires_after(kReadTimeout);
+        // Stopping: only a request already here (sent behind the last) is read.
+        if (server_.draining && buffer_.size() == 0) return Close();
+        ReadMore(kReadTimeout);
+    }
+
+    // Reads a request on from where it is: a new one, or the rest of one.
+    void ReadMore(std::chrono::steady_clock::duration timeout) {
+        if (!parser_ || parser_->is_done()) {
+            parser_.emplace();
+            parser_->header_limit(kHeaderLimit);
+            parser_->body_limit(kBodyLimit);
+        }
+        stream_.expires_after(timeout);
+        reading_ = true;
         http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
+        reading_ = false;
+        if (ec == net::error::operation_aborted && server_.draining) {
+            // Stopped by Drain: a request begun is read to its end and answered.
+            if (parser_->got_some() || buffer_.size() > 0) return ReadMore(kDrainReadTimeout);
+            return Close();
+        }
         if (auto fault = Answers::ReadFault(ec)) return SendApi(std::move(*fault), true);
         if (ec) return Close();
         const auto& request = parser_->get();
@@ -161,6 +216,7 @@ private:
     template <class Body>
     void Send(http::response<Body>&& message) {
         auto held = std::make_shared<http::response<Body>>(std::move(message));
+        if (server_.draining) held->keep_alive(false);
         const bool close = held->need_eof();
         held_ = held;
         stream_.expires_after(kWriteTimeout);
@@ -184,18 +240,40 @@ private:
     net::ip::address peer_;
     bool keepAlive_ = false;
     bool head_ = false;
+    bool reading_ = false;  // waiting for (the rest of) a request
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(Server& server, tcp::acceptor& acceptor) : server_(server), acceptor_(acceptor), pause_(server.io) {}
+    Listener(Server& server, tcp::acceptor& acceptor)
+        : server_(server), acceptor_(acceptor), pause_(acceptor.get_executor()) {}
     void Accept() {
         acceptor_.async_accept(net::make_strand(server_.io), beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
     }
 
+    // Stops accepting: new connections are refused from here on. Then every
+    // connection open is told to finish. Runs on the acceptor's strand, where
+    // connections are started, so none started before is missed.
+    void Stop() {
+        net::dispatch(acceptor_.get_executor(), [self = shared_from_this()] {
+            self->server_.draining = true;
+            beast::error_code ec;
+            self->acceptor_.close(ec);
+            self->pause_.cancel();
+            std::vector<std::shared_ptr<Session>> open;
+            {
+                std::lock_guard lock(self->server_.sessionsMutex);
+                for (auto& [raw, weak] : self->server_.sessions) {
+                    if (auto session = weak.lock()) open.push_back(std::move(session));
+                }
+            }
+            for (auto& session : open) session->Drain();
+        });
+    }
+
 private:
     void OnAccept(beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted) return;
+        if (ec == net::error::operation_aborted || server_.draining || !acceptor_.is_open()) return;
         if (ec == boost::system::errc::too_many_files_open || ec == boost::system::errc::too_many_files_open_in_system) {
             // Out of descriptors: the connection waits in the queue until a
             // session ends. Trying again at once would only spin.
@@ -206,7 +284,7 @@ private:
             }
             pause_.expires_after(kAcceptPause);
             pause_.async_wait([self = shared_from_this()](beast::error_code waited) {
-                if (!waited) self->Accept();
+                if (!waited && !self->server_.draining) self->Accept();
             });
             return;
         }
@@ -406,7 +484,8 @@ int Serve(Store& store, Api& api, const HttpOptions& options) {
         }
         endpoint = found.begin()->endpoint();
     }
-    tcp::acceptor acceptor(server.io);
+    // On a strand of its own: accepting, and closing it when the server stops.
+    tcp::acceptor acceptor(net::make_strand(server.io));
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
@@ -420,18 +499,50 @@ int Serve(Store& store, Api& api, const HttpOptions& options) {
     const std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
     std::cout << "listening on http://" << host << ":" << bound.port() << "/" << std::endl;
 
-    std::make_shared<Listener>(server, acceptor)->Accept();
+    auto listener = std::make_shared<Listener>(server, acceptor);
+    listener->Accept();
 
+    // The first SIGTERM or SIGINT stops the server gently: nothing new is
+    // accepted or read, and every request begun is answered, its strength
+    // test and write too, within kDrainLimit. A second one ends it at once.
     net::signal_set signals(server.io, SIGINT, SIGTERM);
-    signals.async_wait([&](beast::error_code, int) {
-        acceptor.close();
-        server.io.stop();
+    net::steady_timer drainLook(server.io);
+    std::chrono::steady_clock::time_point drainEnd;
+    bool drained = true;
+    std::function<void(beast::error_code)> look = [&](beast::error_code ec) {
+        if (ec) return;
+        const std::size_t open = server.Open();
+        if (open == 0 || std::chrono::steady_clock::now() >= drainEnd) {
+            drained = open == 0;
+            if (!drained) {
+                std::cerr << "marovane-server: stopping with " << open << " connections still open after "
+                          << std::chrono::duration_cast<std::chrono::seconds>(kDrainLimit).count() << " s\n";
+            }
+            beast::error_code ignored;
+            signals.cancel(ignored);
+            server.io.stop();
+            return;
+        }
+        drainLook.expires_after(kDrainLook);
+        drainLook.async_wait(look);
+    };
+    signals.async_wait([&](beast::error_code ec, int) {
+        if (ec) return;
+        drainEnd = std::chrono::steady_clock::now() + kDrainLimit;
+        signals.async_wait([](beast::error_code again, int number) {
+            if (again) return;
+            std::cerr << "marovane-server: signal " << number << " again; stopping at once\n";
+            std::_Exit(128 + number);
+        });
+        listener->Stop();
+        look({});
     });
 
     // The 王座戦, run again by whichever process claims it first.
     std::mutex throneMutex;
     std::condition_variable throneWake;
     bool stopping = false;
+    bool throneDone = false;
     std::thread throne([&] {
         std::unique_lock lock(throneMutex);
         while (!stopping) {
@@ -444,18 +555,31 @@ int Serve(Store& store, Api& api, const HttpOptions& options) {
             lock.lock();
             throneWake.wait_for(lock, kThroneCheck, [&] { return stopping; });
         }
+        throneDone = true;
+        throneWake.notify_all();
     });
 
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([&] { server.io.run(); });
     server.io.run();
     for (auto& thread : pool) thread.join();
-    server.compute.join();
-    {
-        std::lock_guard lock(throneMutex);
-        stopping = true;
+    if (!drained) {
+        // Past the limit: the jobs left are not waited for.
+        std::cout.flush();
+        std::_Exit(1);
     }
+    server.compute.join();
+    std::unique_lock lock(throneMutex);
+    stopping = true;
     throneWake.notify_all();
+    // A 王座戦 being run is not waited for past the limit; its claim runs
+    // out by itself and another run takes it up.
+    if (!throneWake.wait_until(lock, drainEnd, [&] { return throneDone; })) {
+        std::cerr << "marovane-server: stopping without finishing the 王座戦 being run\n";
+        std::cout.flush();
+        std::_Exit(0);
+    }
+    lock.unlock();
     throne.join();
     return 0;
 }
