@@ -5,6 +5,7 @@ request already begun and refuses new connections before it exits; killed
 entry it answered, whole, and nothing half written."""
 
 import argparse
+import contextlib
 import hashlib
 import http.client
 import json
@@ -76,7 +77,7 @@ def exported(db):
 class StoreChecks:
     def assertStoreWhole(self):
         """The SQLite file is sound and its counts are those of its entries."""
-        with sqlite3.connect(self.db) as db:
+        with contextlib.closing(sqlite3.connect(self.db)) as db:
             self.assertEqual(db.execute("PRAGMA integrity_check").fetchall(), [("ok",)])
             self.assertEqual(db.execute("PRAGMA foreign_key_check").fetchall(), [])
             counts = self.counts(db.execute)
