@@ -6,6 +6,7 @@
 #include <variant>
 #include <ctime>
 #include <exception>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -111,6 +112,10 @@ std::variant<json, ApiResponse> ReadObject(const ApiRequest& request, std::initi
             return Error(422, "lone_surrogate", "文字列に壊れた文字（対になっていないサロゲート）があります。");
         }
         return Error(400, "bad_json", "本文がJSONとして読めません。");
+    } catch (const json::exception&) {
+        // A number too large for a double ({"name": 1e999}) is refused while
+        // parsing as out of range: not JSON this API can read either.
+        return Error(400, "bad_json", "本文がJSONとして読めません。");
     }
     if (!body.is_object()) return Error(422, "wrong_type", "本文はJSONのオブジェクトにしてください。");
     for (const auto& item : body.items()) {
@@ -194,10 +199,36 @@ bool Api::Heavy(const ApiRequest& request) {
     return request.method == "POST" && request.target.substr(0, request.target.find('?')) == "/api/v1/names";
 }
 
+void Api::StoreFault(const std::string& what) {
+    // The same fault again within a minute is not said again.
+    constexpr auto kQuiet = std::chrono::minutes(1);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(faultMutex_);
+    faulty_ = true;
+    if (what == lastFault_ && now - lastFaultSaid_ < kQuiet) return;
+    lastFault_ = what;
+    lastFaultSaid_ = now;
+    std::string line = what;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::cerr << "marovane-server: " << line << std::endl;
+}
+
+void Api::StoreWrote() {
+    if (!faulty_.exchange(false)) return;
+    std::lock_guard lock(faultMutex_);
+    lastFault_.clear();
+    std::cerr << "marovane-server: the ranking's store takes writes again" << std::endl;
+}
+
 ApiResponse Api::Handle(const ApiRequest& request) {
     try {
-        return Route(request);
-    } catch (const StoreUnavailable&) {
+        ApiResponse response = Route(request);
+        if (request.method != "GET" && request.method != "HEAD" && response.status < 300) StoreWrote();
+        return response;
+    } catch (const StoreUnavailable& fault) {
+        StoreFault(fault.what());
         ApiResponse response = Error(503, "store_unavailable", "ランキングの保存先が一時的に使えません。しばらくしてからもう一度どうぞ。");
         response.headers.emplace_back("Retry-After", "5");
         return response;

@@ -11,6 +11,8 @@
 // Errors are {"error": CODE, "message": TEXT} with their status.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -69,12 +71,20 @@ private:
     ApiResponse Ranking(std::string_view query);
     ApiResponse Report(const ApiRequest& request);
     ApiResponse Throne(std::string_view query);
+    // Tells the keeper (standard error) that the store fails, once for a
+    // fault however many requests meet it, and when writes go through again.
+    void StoreFault(const std::string& what);
+    void StoreWrote();
 
     Store& store_;
     ApiOptions options_;
     RateLimit writes_;
     RateLimit reads_;
     std::string salt_;
+    std::mutex faultMutex_;
+    std::string lastFault_;
+    std::chrono::steady_clock::time_point lastFaultSaid_;
+    std::atomic<bool> faulty_{false};
     // Ranking pages as last answered, by (from, count), for one generation
     // of the store: checked against the store's generation on every read, so
     // a change made through any process is seen at once.

@@ -1,18 +1,25 @@
 #include "server/http.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -30,14 +37,20 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using namespace std::chrono_literals;
 
-// Limits of one request: its header, its body, and the time to read it whole
-// (or to wait for the next one on a kept connection) and to write the answer.
-constexpr std::uint32_t kHeaderLimit = 8 * 1024;
-constexpr std::uint64_t kBodyLimit = 16 * 1024;
+// The time to read a request whole (or to wait for the next one on a kept
+// connection) and to write the answer.
 constexpr auto kReadTimeout = 10s;
 constexpr auto kWriteTimeout = 30s;
+// How long the acceptor waits when the process is out of file descriptors.
+constexpr auto kAcceptPause = 50ms;
 // How often a process looks whether the 王座戦 needs running again.
 constexpr auto kThroneCheck = 5s;
+// Stopping (SIGTERM, SIGINT): the longest the requests already begun are
+// waited for, and how often the server looks whether they are all answered.
+constexpr auto kDrainLimit = 20s;
+constexpr auto kDrainLook = 20ms;
+// A request half read when the server began to stop: the time left for the rest.
+constexpr auto kDrainReadTimeout = 5s;
 
 const char* ContentType(const std::filesystem::path& path) {
     const std::string ext = path.extension().string();
@@ -84,18 +97,39 @@ bool Hashed(const std::string& filename) {
     return false;
 }
 
+ApiResponse Fail(int status, std::string code, std::string message) {
+    ApiResponse response;
+    response.status = status;
+    response.body = nlohmann::json{{"error", std::move(code)}, {"message", std::move(message)}}.dump();
+    return response;
+}
+
+class Session;
+
 struct Server {
     Store& store;
     Api& api;
     HttpOptions options;
-    std::filesystem::path site;
+    Answers answers;
     net::io_context io;
     net::thread_pool compute;
+    // Set once the server stops: no new request is read, every answer closes
+    // its connection.
+    std::atomic<bool> draining{false};
+    // Every open connection, so stopping can reach the idle ones.
+    std::mutex sessionsMutex;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
 
     // Twice as many compute threads as cores: while some wait for the disk
     // to take their entries, the others keep every core on strength tests.
-    Server(Store& s, Api& a, const HttpOptions& o, std::size_t threads)
-        : store(s), api(a), options(o), io(static_cast<int>(threads)), compute(2 * threads) {}
+    Server(Store& s, Api& a, const HttpOptions& o, std::filesystem::path site, std::size_t threads)
+        : store(s), api(a), options(o), answers(a, std::move(site), o.trustProxy), io(static_cast<int>(threads)),
+          compute(2 * threads) {}
+
+    std::size_t Open() {
+        std::lock_guard lock(sessionsMutex);
+        return sessions.size();
+    }
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -104,48 +138,65 @@ public:
         beast::error_code ec;
         peer_ = stream_.socket().remote_endpoint(ec).address();
     }
+    ~Session() {
+        std::lock_guard lock(server_.sessionsMutex);
+        server_.sessions.erase(this);
+    }
 
+    // Called where connections are accepted, so that a connection accepted
+    // before the server began to stop is always among those Drain reaches.
     void Start() {
+        {
+            std::lock_guard lock(server_.sessionsMutex);
+            server_.sessions.emplace(this, weak_from_this());
+        }
         net::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::Read, shared_from_this()));
+    }
+
+    // The server stops: a connection waiting for its next request is closed;
+    // one whose request has begun is answered first (Connection: close).
+    void Drain() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->reading_) self->stream_.cancel();
+        });
     }
 
 private:
     void Read() {
-        parser_.emplace();
-        parser_->header_limit(kHeaderLimit);
-        parser_->body_limit(kBodyLimit);
-        stream_.expires_after(kReadTimeout);
+        // Stopping: only a request already here (sent behind the last) is read.
+        if (server_.draining && buffer_.size() == 0) return Close();
+        ReadMore(kReadTimeout);
+    }
+
+    // Reads a request on from where it is: a new one, or the rest of one.
+    void ReadMore(std::chrono::steady_clock::duration timeout) {
+        if (!parser_ || parser_->is_done()) {
+            parser_.emplace();
+            parser_->header_limit(kHeaderLimit);
+            parser_->body_limit(kBodyLimit);
+        }
+        stream_.expires_after(timeout);
+        reading_ = true;
         http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
-        if (ec == http::error::body_limit) {
-            return SendApi(Fail(413, "too_large", "本文が大きすぎます（" + std::to_string(kBodyLimit / 1024) + " KBまで）。"), true);
+        reading_ = false;
+        if (ec == net::error::operation_aborted && server_.draining) {
+            // Stopped by Drain: a request begun is read to its end and answered.
+            if (parser_->got_some() || buffer_.size() > 0) return ReadMore(kDrainReadTimeout);
+            return Close();
         }
-        if (ec == http::error::header_limit) {
-            return SendApi(Fail(431, "header_too_large", "ヘッダーが大きすぎます。"), true);
-        }
-        if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
-            ec != http::error::end_of_stream && ec != http::error::partial_message) {
-            return SendApi(Fail(400, "bad_request", "HTTPのリクエストとして読めません。"), true);
-        }
+        if (auto fault = Answers::ReadFault(ec)) return SendApi(std::move(*fault), true);
         if (ec) return Close();
         const auto& request = parser_->get();
         keepAlive_ = request.keep_alive();
         head_ = request.method() == http::verb::head;
-        const std::string target(request.target());
-        if (Api::Handles(target)) {
-            ApiRequest call;
-            call.method = std::string(request.method_string());
-            call.target = target;
-            call.contentType = std::string(request[http::field::content_type]);
-            call.authorization = std::string(request[http::field::authorization]);
-            call.body = request.body();
-            call.client = Client(request);
-            if (call.method != "GET" && call.method != "HEAD") {
+        if (auto call = server_.answers.ApiCall(request, peer_)) {
+            if (call->method != "GET" && call->method != "HEAD") {
                 // Strength tests and synced writes run beside the network threads.
                 stream_.expires_never();
-                net::post(server_.compute, [self = shared_from_this(), call = std::move(call)] {
+                net::post(server_.compute, [self = shared_from_this(), call = std::move(*call)] {
                     ApiResponse answer = self->server_.api.Handle(call);
                     net::post(self->stream_.get_executor(), [self, answer = std::move(answer)]() mutable {
                         self->SendApi(std::move(answer), false);
@@ -153,126 +204,21 @@ private:
                 });
                 return;
             }
-            return SendApi(server_.api.Handle(call), false);
+            return SendApi(server_.api.Handle(*call), false);
         }
-        ServeFile(target, request);
+        SendAny(server_.answers.File(request));
     }
 
-    static ApiResponse Fail(int status, std::string code, std::string message) {
-        ApiResponse response;
-        response.status = status;
-        response.body = nlohmann::json{{"error", std::move(code)}, {"message", std::move(message)}}.dump();
-        return response;
-    }
+    void SendApi(ApiResponse answer, bool close) { SendAny(Answers::FromApi(std::move(answer), keepAlive_, head_, close)); }
 
-    // The client's address as the rate limits know it: the peer's, or the
-    // last hop X-Forwarded-For names when the peer is the trusted proxy.
-    std::string Client(const http::request<http::string_body>& request) const {
-        net::ip::address address = peer_;
-        if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-            address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-        }
-        if (server_.options.trustProxy && address == *server_.options.trustProxy) {
-            const auto forwarded = request["X-Forwarded-For"];
-            if (!forwarded.empty()) {
-                std::string last(forwarded.substr(forwarded.rfind(',') == beast::string_view::npos ? 0 : forwarded.rfind(',') + 1));
-                last.erase(0, last.find_first_not_of(" \t"));
-                last.erase(last.find_last_not_of(" \t") + 1);
-                beast::error_code ec;
-                const auto named = net::ip::make_address(last, ec);
-                if (!ec) address = named;
-            }
-        }
-        return ClientKey(address);
-    }
-
-    void SendApi(ApiResponse answer, bool close) {
-        http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
-        response.set(http::field::server, "marovane-server");
-        response.set(http::field::cache_control, "no-store");
-        response.set("X-Content-Type-Options", "nosniff");
-        if (!answer.body.empty()) response.set(http::field::content_type, "application/json; charset=utf-8");
-        for (const auto& [name, value] : answer.headers) response.set(name, value);
-        response.body() = std::move(answer.body);
-        response.keep_alive(keepAlive_ && !close);
-        response.prepare_payload();
-        if (head_) response.body().clear();
-        Send(std::move(response));
-    }
-
-    void ServeFile(const std::string& target, const http::request<http::string_body>& request) {
-        const auto missing = [&] { return SendApi(Fail(404, "not_found", "ページがありません。"), false); };
-        if (server_.site.empty()) return missing();
-        if (request.method() != http::verb::get && request.method() != http::verb::head) {
-            ApiResponse answer = Fail(405, "method_not_allowed", "この操作はできません（GET, HEAD のみ）。");
-            answer.headers.emplace_back("Allow", "GET, HEAD");
-            return SendApi(std::move(answer), false);
-        }
-        const auto decoded = link_text::PercentDecode(target.substr(0, target.find('?')));
-        if (!decoded || decoded->empty() || decoded->front() != '/' ||
-            decoded->find_first_of(std::string_view("\0\\", 2)) != std::string::npos) {
-            return missing();
-        }
-        // Only plain names below the site: no "..", no hidden files.
-        std::filesystem::path path = server_.site;
-        std::size_t pos = 1;
-        while (pos <= decoded->size()) {
-            std::size_t end = decoded->find('/', pos);
-            if (end == std::string::npos) end = decoded->size();
-            const std::string part = decoded->substr(pos, end - pos);
-            if (!part.empty()) {
-                if (part.front() == '.') return missing();
-                path /= part;
-            }
-            pos = end + 1;
-        }
-        std::error_code fault;
-        if (std::filesystem::is_directory(path, fault)) path /= "index.html";
-        const auto canonical = std::filesystem::weakly_canonical(path, fault);
-        const std::string root = server_.site.string() + "/";
-        if (fault || !canonical.string().starts_with(root) || !std::filesystem::is_regular_file(canonical, fault)) {
-            return missing();
-        }
-        const auto size = std::filesystem::file_size(canonical, fault);
-        const auto modified = std::filesystem::last_write_time(canonical, fault);
-        if (fault) return missing();
-        char tag[64];
-        std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
-                      static_cast<unsigned long long>(modified.time_since_epoch().count()));
-        const bool hashed = Hashed(canonical.filename().string());
-        const auto setHeaders = [&](auto& response) {
-            response.set(http::field::server, "marovane-server");
-            response.set(http::field::content_type, ContentType(canonical));
-            response.set(http::field::etag, tag);
-            response.set("X-Content-Type-Options", "nosniff");
-            response.set(http::field::cache_control, hashed ? "public, max-age=31536000, immutable" : "no-cache");
-            response.keep_alive(keepAlive_);
-        };
-        if (request[http::field::if_none_match] == tag) {
-            http::response<http::empty_body> response{http::status::not_modified, 11};
-            setHeaders(response);
-            return Send(std::move(response));
-        }
-        http::file_body::value_type body;
-        beast::error_code ec;
-        body.open(canonical.c_str(), beast::file_mode::scan, ec);
-        if (ec) return missing();
-        if (head_) {
-            http::response<http::empty_body> response{http::status::ok, 11};
-            setHeaders(response);
-            response.content_length(size);
-            return Send(std::move(response));
-        }
-        http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
-                                                  std::make_tuple(http::status::ok, 11)};
-        setHeaders(response);
-        response.prepare_payload();
-        Send(std::move(response));
+    void SendAny(HttpResponse&& response) {
+        std::visit([this](auto& message) { Send(std::move(message)); }, response);
     }
 
     template <class Body>
     void Send(http::response<Body>&& message) {
         auto held = std::make_shared<http::response<Body>>(std::move(message));
+        if (server_.draining) held->keep_alive(false);
         const bool close = held->need_eof();
         held_ = held;
         stream_.expires_after(kWriteTimeout);
@@ -296,39 +242,235 @@ private:
     net::ip::address peer_;
     bool keepAlive_ = false;
     bool head_ = false;
+    bool reading_ = false;  // waiting for (the rest of) a request
 };
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(Server& server, tcp::acceptor& acceptor) : server_(server), acceptor_(acceptor) {}
+    Listener(Server& server, tcp::acceptor& acceptor)
+        : server_(server), acceptor_(acceptor), pause_(acceptor.get_executor()) {}
     void Accept() {
         acceptor_.async_accept(net::make_strand(server_.io), beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
     }
 
+    // Stops accepting: new connections are refused from here on. Then every
+    // connection open is told to finish. Runs on the acceptor's strand, where
+    // connections are started, so none started before is missed.
+    void Stop() {
+        net::dispatch(acceptor_.get_executor(), [self = shared_from_this()] {
+            self->server_.draining = true;
+            beast::error_code ec;
+            self->acceptor_.close(ec);
+            self->pause_.cancel();
+            std::vector<std::shared_ptr<Session>> open;
+            {
+                std::lock_guard lock(self->server_.sessionsMutex);
+                for (auto& [raw, weak] : self->server_.sessions) {
+                    if (auto session = weak.lock()) open.push_back(std::move(session));
+                }
+            }
+            for (auto& session : open) session->Drain();
+        });
+    }
+
 private:
     void OnAccept(beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted) return;
-        if (!ec) std::make_shared<Session>(std::move(socket), server_)->Start();
+        if (ec == net::error::operation_aborted || server_.draining || !acceptor_.is_open()) return;
+        if (ec == boost::system::errc::too_many_files_open || ec == boost::system::errc::too_many_files_open_in_system) {
+            // Out of descriptors: the connection waits in the queue until a
+            // session ends. Trying again at once would only spin.
+            if (!starved_) {
+                std::cerr << "marovane-server: out of file descriptors (" << ec.message()
+                          << "); new connections wait until some close\n";
+                starved_ = true;
+            }
+            pause_.expires_after(kAcceptPause);
+            pause_.async_wait([self = shared_from_this()](beast::error_code waited) {
+                if (!waited && !self->server_.draining) self->Accept();
+            });
+            return;
+        }
+        if (!ec) {
+            if (starved_) {
+                std::cerr << "marovane-server: accepting connections again\n";
+                starved_ = false;
+            }
+            std::make_shared<Session>(std::move(socket), server_)->Start();
+        }
         Accept();
     }
     Server& server_;
     tcp::acceptor& acceptor_;
+    net::steady_timer pause_;
+    bool starved_ = false;
 };
+
+// Lets the process hold as many descriptors (connections, files being sent)
+// as the system allows it.
+void RaiseOpenFilesLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        std::cerr << "marovane-server: cannot raise the open files limit: " << std::strerror(errno) << "\n";
+    }
+}
 
 }  // namespace
 
+Answers::Answers(Api& api, std::filesystem::path site, std::optional<net::ip::address> trustProxy)
+    : api_(api), site_(std::move(site)), trustProxy_(trustProxy) {}
+
+std::optional<ApiResponse> Answers::ReadFault(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+        return Fail(413, "too_large", "本文が大きすぎます（" + std::to_string(kBodyLimit / 1024) + " KBまで）。");
+    }
+    if (ec == http::error::header_limit) return Fail(431, "header_too_large", "ヘッダーが大きすぎます。");
+    if (ec && ec.category() == http::make_error_code(http::error::bad_target).category() &&
+        ec != http::error::end_of_stream && ec != http::error::partial_message) {
+        return Fail(400, "bad_request", "HTTPのリクエストとして読めません。");
+    }
+    return std::nullopt;
+}
+
+std::optional<ApiRequest> Answers::ApiCall(const HttpRequest& request, const net::ip::address& peer) const {
+    std::string target(request.target());
+    if (!Api::Handles(target)) return std::nullopt;
+    ApiRequest call;
+    call.method = std::string(request.method_string());
+    call.target = std::move(target);
+    call.contentType = std::string(request[http::field::content_type]);
+    call.authorization = std::string(request[http::field::authorization]);
+    call.body = request.body();
+    // The client's address as the rate limits know it: the peer's, or the
+    // last hop X-Forwarded-For names when the peer is the trusted proxy.
+    net::ip::address address = peer;
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    }
+    if (trustProxy_ && address == *trustProxy_) {
+        const auto forwarded = request["X-Forwarded-For"];
+        if (!forwarded.empty()) {
+            std::string last(forwarded.substr(forwarded.rfind(',') == beast::string_view::npos ? 0 : forwarded.rfind(',') + 1));
+            last.erase(0, last.find_first_not_of(" \t"));
+            last.erase(last.find_last_not_of(" \t") + 1);
+            beast::error_code ec;
+            const auto named = net::ip::make_address(last, ec);
+            if (!ec) address = named;
+        }
+    }
+    call.client = ClientKey(address);
+    return call;
+}
+
+HttpResponse Answers::FromApi(ApiResponse answer, bool keepAlive, bool head, bool close) {
+    http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
+    response.set(http::field::server, "marovane-server");
+    response.set(http::field::cache_control, "no-store");
+    response.set("X-Content-Type-Options", "nosniff");
+    if (!answer.body.empty()) response.set(http::field::content_type, "application/json; charset=utf-8");
+    for (const auto& [name, value] : answer.headers) response.set(name, value);
+    response.body() = std::move(answer.body);
+    response.keep_alive(keepAlive && !close);
+    response.prepare_payload();
+    if (head) response.body().clear();
+    return response;
+}
+
+HttpResponse Answers::File(const HttpRequest& request) const {
+    const bool keepAlive = request.keep_alive();
+    const bool head = request.method() == http::verb::head;
+    const std::string target(request.target());
+    const auto missing = [&] { return FromApi(Fail(404, "not_found", "ページがありません。"), keepAlive, head); };
+    if (site_.empty()) return missing();
+    if (request.method() != http::verb::get && !head) {
+        ApiResponse answer = Fail(405, "method_not_allowed", "この操作はできません（GET, HEAD のみ）。");
+        answer.headers.emplace_back("Allow", "GET, HEAD");
+        return FromApi(std::move(answer), keepAlive, head);
+    }
+    const auto decoded = link_text::PercentDecode(target.substr(0, target.find('?')));
+    if (!decoded || decoded->empty() || decoded->front() != '/' ||
+        decoded->find_first_of(std::string_view("\0\\", 2)) != std::string::npos) {
+        return missing();
+    }
+    // Only plain names below the site: no "..", no hidden files.
+    std::filesystem::path path = site_;
+    std::size_t pos = 1;
+    while (pos <= decoded->size()) {
+        std::size_t end = decoded->find('/', pos);
+        if (end == std::string::npos) end = decoded->size();
+        const std::string part = decoded->substr(pos, end - pos);
+        if (!part.empty()) {
+            if (part.front() == '.') return missing();
+            path /= part;
+        }
+        pos = end + 1;
+    }
+    std::error_code fault;
+    if (std::filesystem::is_directory(path, fault)) path /= "index.html";
+    const auto canonical = std::filesystem::weakly_canonical(path, fault);
+    const std::string root = site_.string() + "/";
+    if (fault || !canonical.string().starts_with(root) || !std::filesystem::is_regular_file(canonical, fault)) {
+        return missing();
+    }
+    const auto size = std::filesystem::file_size(canonical, fault);
+    const auto modified = std::filesystem::last_write_time(canonical, fault);
+    if (fault) return missing();
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(modified.time_since_epoch().count()));
+    const bool hashed = Hashed(canonical.filename().string());
+    const auto setHeaders = [&](auto& response) {
+        response.set(http::field::server, "marovane-server");
+        response.set(http::field::content_type, ContentType(canonical));
+        response.set(http::field::etag, tag);
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set(http::field::cache_control, hashed ? "public, max-age=31536000, immutable" : "no-cache");
+        response.keep_alive(keepAlive);
+    };
+    if (request[http::field::if_none_match] == tag) {
+        http::response<http::empty_body> response{http::status::not_modified, 11};
+        setHeaders(response);
+        return response;
+    }
+    http::file_body::value_type body;
+    beast::error_code ec;
+    body.open(canonical.c_str(), beast::file_mode::scan, ec);
+    if (ec) return missing();
+    if (head) {
+        http::response<http::empty_body> response{http::status::ok, 11};
+        setHeaders(response);
+        response.content_length(size);
+        return response;
+    }
+    http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
+                                              std::make_tuple(http::status::ok, 11)};
+    setHeaders(response);
+    response.prepare_payload();
+    return response;
+}
+
+HttpResponse Answers::Answer(const HttpRequest& request, const net::ip::address& peer) const {
+    if (auto call = ApiCall(request, peer)) {
+        return FromApi(api_.Handle(*call), request.keep_alive(), request.method() == http::verb::head);
+    }
+    return File(request);
+}
+
 int Serve(Store& store, Api& api, const HttpOptions& options) {
+    RaiseOpenFilesLimit();
     std::size_t threads = options.threads > 0 ? static_cast<std::size_t>(options.threads) : std::thread::hardware_concurrency();
     if (threads == 0) threads = 2;
-    Server server(store, api, options, threads);
+    std::filesystem::path site;
     if (!options.site.empty()) {
         std::error_code fault;
-        server.site = std::filesystem::canonical(options.site, fault);
-        if (fault || !std::filesystem::is_directory(server.site)) {
+        site = std::filesystem::canonical(options.site, fault);
+        if (fault || !std::filesystem::is_directory(site)) {
             std::cerr << "marovane-server: no site folder at " << options.site << "\n";
             return 2;
         }
     }
+    Server server(store, api, options, std::move(site), threads);
 
     beast::error_code ec;
     tcp::endpoint endpoint;
@@ -344,7 +486,8 @@ int Serve(Store& store, Api& api, const HttpOptions& options) {
         }
         endpoint = found.begin()->endpoint();
     }
-    tcp::acceptor acceptor(server.io);
+    // On a strand of its own: accepting, and closing it when the server stops.
+    tcp::acceptor acceptor(net::make_strand(server.io));
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor.bind(endpoint, ec);
@@ -358,18 +501,50 @@ int Serve(Store& store, Api& api, const HttpOptions& options) {
     const std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
     std::cout << "listening on http://" << host << ":" << bound.port() << "/" << std::endl;
 
-    std::make_shared<Listener>(server, acceptor)->Accept();
+    auto listener = std::make_shared<Listener>(server, acceptor);
+    listener->Accept();
 
+    // The first SIGTERM or SIGINT stops the server gently: nothing new is
+    // accepted or read, and every request begun is answered, its strength
+    // test and write too, within kDrainLimit. A second one ends it at once.
     net::signal_set signals(server.io, SIGINT, SIGTERM);
-    signals.async_wait([&](beast::error_code, int) {
-        acceptor.close();
-        server.io.stop();
+    net::steady_timer drainLook(server.io);
+    std::chrono::steady_clock::time_point drainEnd;
+    bool drained = true;
+    std::function<void(beast::error_code)> look = [&](beast::error_code ec) {
+        if (ec) return;
+        const std::size_t open = server.Open();
+        if (open == 0 || std::chrono::steady_clock::now() >= drainEnd) {
+            drained = open == 0;
+            if (!drained) {
+                std::cerr << "marovane-server: stopping with " << open << " connections still open after "
+                          << std::chrono::duration_cast<std::chrono::seconds>(kDrainLimit).count() << " s\n";
+            }
+            beast::error_code ignored;
+            signals.cancel(ignored);
+            server.io.stop();
+            return;
+        }
+        drainLook.expires_after(kDrainLook);
+        drainLook.async_wait(look);
+    };
+    signals.async_wait([&](beast::error_code ec, int) {
+        if (ec) return;
+        drainEnd = std::chrono::steady_clock::now() + kDrainLimit;
+        signals.async_wait([](beast::error_code again, int number) {
+            if (again) return;
+            std::cerr << "marovane-server: signal " << number << " again; stopping at once\n";
+            std::_Exit(128 + number);
+        });
+        listener->Stop();
+        look({});
     });
 
     // The 王座戦, run again by whichever process claims it first.
     std::mutex throneMutex;
     std::condition_variable throneWake;
     bool stopping = false;
+    bool throneDone = false;
     std::thread throne([&] {
         std::unique_lock lock(throneMutex);
         while (!stopping) {
@@ -382,18 +557,31 @@ int Serve(Store& store, Api& api, const HttpOptions& options) {
             lock.lock();
             throneWake.wait_for(lock, kThroneCheck, [&] { return stopping; });
         }
+        throneDone = true;
+        throneWake.notify_all();
     });
 
     std::vector<std::thread> pool;
     for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([&] { server.io.run(); });
     server.io.run();
     for (auto& thread : pool) thread.join();
-    server.compute.join();
-    {
-        std::lock_guard lock(throneMutex);
-        stopping = true;
+    if (!drained) {
+        // Past the limit: the jobs left are not waited for.
+        std::cout.flush();
+        std::_Exit(1);
     }
+    server.compute.join();
+    std::unique_lock lock(throneMutex);
+    stopping = true;
     throneWake.notify_all();
+    // A 王座戦 being run is not waited for past the limit; its claim runs
+    // out by itself and another run takes it up.
+    if (!throneWake.wait_until(lock, drainEnd, [&] { return throneDone; })) {
+        std::cerr << "marovane-server: stopping without finishing the 王座戦 being run\n";
+        std::cout.flush();
+        std::_Exit(0);
+    }
+    lock.unlock();
     throne.join();
     return 0;
 }

@@ -11,7 +11,11 @@
 // rank index also holds what a ranking page shows, so a page is one run
 // along it.
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -43,6 +47,23 @@ bool Unavailable(int code) {
     }
 }
 
+// Faults that may leave a connection unable to write again even once they are
+// mended (opened read-only, its files gone, a write cut short): such a
+// connection is closed, never kept for the next request.
+bool Spoils(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return true;
+        default:
+            return false;
+    }
+}
+
 [[noreturn]] void Fail(sqlite3* db, int code, const char* what) {
     std::string message = std::string("the ranking's store: ") + what + ": " + sqlite3_errstr(code);
     if (db != nullptr && sqlite3_errmsg(db) != nullptr) message += std::string(" (") + sqlite3_errmsg(db) + ")";
@@ -53,7 +74,8 @@ bool Unavailable(int code) {
 
 class Statement {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    // `spoiled` is set when the statement fails so that its connection must go.
+    Statement(sqlite3* db, sqlite3_stmt* stmt, bool& spoiled) : db_(db), stmt_(stmt), spoiled_(spoiled) {}
     ~Statement() {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
@@ -82,6 +104,7 @@ public:
         const int code = sqlite3_step(stmt_);
         if (code == SQLITE_ROW) return true;
         if (code == SQLITE_DONE) return false;
+        if (Spoils(code)) spoiled_ = true;
         Fail(db_, code, "a statement failed");
     }
     void Run() {
@@ -101,12 +124,13 @@ private:
     }
     sqlite3* db_;
     sqlite3_stmt* stmt_;
+    bool& spoiled_;
 };
 
 // One connection with its prepared statements, used by one thread at a time.
 class Connection {
 public:
-    explicit Connection(const std::string& path) {
+    explicit Connection(const std::string& path) : path_(path) {
         const int code = sqlite3_open_v2(path.c_str(), &db_,
                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (code != SQLITE_OK) {
@@ -132,20 +156,49 @@ public:
         if (found == statements_.end()) {
             sqlite3_stmt* stmt = nullptr;
             const int code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-            if (code != SQLITE_OK) Fail(db_, code, "preparing a statement");
+            if (code != SQLITE_OK) {
+                if (Spoils(code)) spoiled_ = true;
+                Fail(db_, code, "preparing a statement");
+            }
             found = statements_.emplace(sql, stmt).first;
         }
-        return Statement(db_, found->second);
+        return Statement(db_, found->second, spoiled_);
     }
     void Exec(const char* sql) {
         char* error = nullptr;
         const int code = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
         sqlite3_free(error);
-        if (code != SQLITE_OK) Fail(db_, code, "running a statement");
+        if (code != SQLITE_OK) {
+            if (Spoils(code)) spoiled_ = true;
+            Fail(db_, code, "running a statement");
+        }
     }
     sqlite3* Db() const { return db_; }
 
+    // Before a write: the file may be written now. A connection opened while
+    // it could not be (SQLite then opens it read-only) never writes, and one
+    // opened before goes on writing through its open descriptor after the
+    // file is made read-only; neither may write then.
+    void CheckWritable() {
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            spoiled_ = true;
+            throw StoreUnavailable("the ranking's store is read-only");
+        }
+        if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+            if (errno == EACCES || errno == EROFS) throw StoreUnavailable("the ranking's store is read-only");
+            throw StoreUnavailable(std::string("the ranking's store cannot be written: ") + std::strerror(errno));
+        }
+    }
+    // Whether it may serve the next request: not after a fault that spoils
+    // it, nor when opened read-only.
+    bool Reusable() const { return !spoiled_ && sqlite3_db_readonly(db_, "main") != 1; }
+
+    // Which of the store's connections it belongs to (see SqliteStore::era_).
+    std::uint64_t era = 0;
+
 private:
+    std::string path_;
+    bool spoiled_ = false;
     sqlite3* db_ = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };
@@ -154,6 +207,7 @@ private:
 class Transaction {
 public:
     Transaction(Connection& connection, bool write) : connection_(connection) {
+        if (write) connection_.CheckWritable();
         connection_.Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     ~Transaction() {
@@ -284,7 +338,7 @@ public:
 
     DeleteResult DeleteWithKey(std::string_view name,
                                const std::function<bool(const std::string&)>& keyMatches) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         auto found = FindIn(*c, name);
         if (!found) return DeleteResult::NotFound;
@@ -296,7 +350,7 @@ public:
 
     ReportResult Report(std::string_view name, const std::string& reporter, const std::string& reason,
                         const std::string& when, int hideAfter) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         auto found = FindIn(*c, name);
         if (!found) return ReportResult::NotFound;
@@ -325,7 +379,7 @@ public:
     }
 
     void SetWords(const std::vector<std::string>& words) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         c->Exec("DELETE FROM words");
         for (const std::string& word : words) c->Prepare("INSERT OR IGNORE INTO words (word) VALUES (?1)").Bind(1, word).Run();
@@ -333,7 +387,7 @@ public:
     }
 
     bool SetHidden(std::string_view name, bool hidden) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         auto found = FindIn(*c, name);
         if (!found) return false;
@@ -347,7 +401,7 @@ public:
     }
 
     bool Delete(std::string_view name) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         auto found = FindIn(*c, name);
         if (!found) return false;
@@ -387,7 +441,7 @@ public:
     }
 
     void Restore(const std::vector<Entry>& entries, std::int64_t lastNumber) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         for (const Entry& entry : entries) {
             auto insert = c->Prepare(
@@ -436,7 +490,7 @@ public:
     }
 
     bool ClaimThroneRun(int leaseSeconds, int minGapSeconds) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         c->Exec("INSERT OR IGNORE INTO throne (id, lease_until, last_run) VALUES (1, 0, 0)");
         auto claim = c->Prepare(
@@ -449,7 +503,7 @@ public:
     }
 
     void SaveThrone(const Throne& throne) override {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         c->Prepare(
              "UPDATE throne SET top = ?1, ran = ?2, standings = ?3, matches = ?4, lease_until = 0, "
@@ -482,14 +536,71 @@ private:
                 return Lease{this, std::move(connection)};
             }
         }
+        std::uint64_t era = 0;
+        {
+            std::lock_guard lock(mutex_);
+            era = era_;
+        }
         auto connection = std::make_unique<Connection>(path_);
+        connection->era = era;
         Configure(*connection);
         return Lease{this, std::move(connection)};
     }
 
+    // A connection goes back to the pool unless it is spoiled or read-only.
+    // Then every other one goes too: the connections of a process share the
+    // file's shared memory index, opened read-only once the file was, until
+    // the last of them closes. The next request opens them anew.
     void Release(std::unique_ptr<Connection> connection) {
+        std::vector<std::unique_ptr<Connection>> closing;
         std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(connection));
+        if (connection->Reusable() && connection->era == era_) {
+            idle_.push_back(std::move(connection));
+            return;
+        }
+        if (connection->era == era_) {
+            ++era_;
+            closing.swap(idle_);
+        }
+        closing.push_back(std::move(connection));
+    }
+
+    // A connection for a write. SQLite makes the write-ahead log and its
+    // index with the file's mode at the time: made while the file was
+    // read-only, they stay so after it is writable again, and every write
+    // would fail. Ours to mend, once the file may be written: with the
+    // connections closed first, as they hold the index open read-only.
+    Lease Writer() {
+        if (MendSideFiles(false)) {
+            std::vector<std::unique_ptr<Connection>> closing;
+            {
+                std::lock_guard lock(mutex_);
+                ++era_;
+                closing.swap(idle_);
+            }
+            closing.clear();
+            MendSideFiles(true);
+        }
+        return Acquire();
+    }
+
+    // Whether a side file of ours is read-only while the file is writable;
+    // made writable as the file is when `mend`.
+    bool MendSideFiles(bool mend) const {
+        struct stat main {};
+        if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 || ::stat(path_.c_str(), &main) != 0) {
+            return false;
+        }
+        bool stale = false;
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const std::string side = path_ + suffix;
+            struct stat found {};
+            if (::stat(side.c_str(), &found) != 0 || found.st_uid != ::geteuid()) continue;
+            if (::faccessat(AT_FDCWD, side.c_str(), W_OK, AT_EACCESS) == 0) continue;
+            stale = true;
+            if (mend) ::chmod(side.c_str(), main.st_mode & 0666);
+        }
+        return stale;
     }
 
     static void Configure(Connection& c) {
@@ -632,7 +743,7 @@ CREATE TABLE throne (
 
     // One transaction for the group: all of it is on disk, or none of it.
     void WriteGroup(const std::vector<EntryGroups::Waiting*>& group) {
-        auto c = Acquire();
+        auto c = Writer();
         Transaction tx(*c, true);
         std::vector<EnterResult> results;
         results.reserve(group.size());
@@ -669,6 +780,9 @@ CREATE TABLE throne (
     std::string path_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    // Counts the times the pool was emptied after a fault; a connection of an
+    // earlier era is closed when it comes back.
+    std::uint64_t era_ = 0;
     EntryGroups groups_;
 };
 

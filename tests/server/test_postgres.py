@@ -5,7 +5,8 @@ started on a free loopback port for this run, stopped at its end.
 The API's table of cases (test_server.py) is run again with each test on a
 database of its own; then what only a shared database shows: two server
 processes serving one ranking, the store's answers when the database goes away
-and comes back, and a ranking moved from SQLite into PostgreSQL.
+and comes back, a ranking moved from SQLite into PostgreSQL, and a server
+killed at random moments on its way.
 
 Exits 77 (skipped) only where PostgreSQL's server programs are not installed."""
 
@@ -23,6 +24,7 @@ import threading
 import unittest
 
 import test_server as base
+import test_stopping as stopping
 
 CLUSTER = None
 
@@ -142,6 +144,13 @@ class PostgresKeeping(OnPostgres, base.Keeping):
                               text=True, timeout=60)
         self.assertEqual(proc.returncode, 1)
         self.assertIn("not a ranking's store", proc.stderr)
+
+
+# Killed at random moments during bursts of entries and started again: every
+# answered entry kept whole, the counts those of the entries.
+class PostgresKilled(OnPostgres, stopping.Killed):
+    def assertStoreWhole(self):
+        self.assertCounts(*self.counts(lambda statement: CLUSTER.sql(self.database, statement)))
 
 
 class Shared(OnPostgres, base.Case):

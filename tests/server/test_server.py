@@ -9,6 +9,7 @@ import concurrent.futures
 import http.client
 import json
 import os
+import resource
 import signal
 import socket
 import sqlite3
@@ -26,16 +27,23 @@ SIM = None
 class Server:
     """One marovane-server process on 127.0.0.1, port 0."""
 
-    def __init__(self, db, *flags, site=None):
+    def __init__(self, db, *flags, site=None, preexec_fn=None):
         args = [SERVER, "--listen", "127.0.0.1:0", "--db", db, *flags]
         if site:
             args += ["--site", site]
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     preexec_fn=preexec_fn)
         line = self.proc.stdout.readline()
         if not line.startswith("listening on http://127.0.0.1:"):
             self.proc.kill()
             raise AssertionError("no address from the server: %r %r" % (line, self.proc.stderr.read()))
         self.port = int(line.rsplit(":", 1)[1].rstrip("/\n"))
+
+    def cpu_seconds(self):
+        """The time the process has run, in user and system mode together."""
+        with open("/proc/%d/stat" % self.proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
@@ -44,6 +52,7 @@ class Server:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        self.errors = self.proc.stderr.read()
         self.proc.stdout.close()
         self.proc.stderr.close()
         return self.proc.returncode
@@ -128,6 +137,8 @@ class Requests(Case):
         bad_posts = [
             # (body bytes, content type, status, code)
             (b'{"name": "x"', "application/json", 400, "bad_json"),
+            (b'{"name": 1e999}', "application/json", 400, "bad_json"),
+            (b'{"name": "x", "by": -1e400}', "application/json", 400, "bad_json"),
             (b"", "application/json", 400, "empty_body"),
             (b'{"name": 5}', "application/json", 422, "wrong_type"),
             (b'["x"]', "application/json", 422, "wrong_type"),
@@ -490,6 +501,39 @@ class Keeping(Case):
                 status, _, answer = server.call("GET", path)
                 self.assertEqual(status, 404)
         self.assertEqual(server.call("POST", "/index.html", raw=b"x")[0], 405)
+
+
+class Descriptors(Case):
+    LIMIT = 64
+
+    def test_out_of_file_descriptors_waits_instead_of_spinning(self):
+        # Soft and hard limit alike, so the server cannot raise it.
+        limit = self.LIMIT
+        server = self.start("--write-rate", "0", "--read-rate", "0", "--threads", "2",
+                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
+        self.assertEqual(server.call("GET", "/api/v1/health")[0], 200)
+        idle = []
+        try:
+            # More idle connections than the server has descriptors: the rest
+            # wait in the listen queue.
+            for _ in range(self.LIMIT + 16):
+                idle.append(socket.create_connection(("127.0.0.1", server.port), timeout=30))
+            time.sleep(0.5)
+            before = server.cpu_seconds()
+            time.sleep(2)
+            spent = server.cpu_seconds() - before
+            # Retrying accept() at once would take a whole core or more (2 s
+            # and up); waiting between tries takes next to nothing.
+            self.assertLess(spent, 0.25, "%.2f s of CPU time" % spent)
+        finally:
+            for sock in idle:
+                sock.close()
+        status, _, answer = server.call("GET", "/api/v1/health")
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(server.stop(), 0)
+        # Said once when it began, not on every try (some 40 in those 2 s);
+        # closing so many at once may starve it briefly again.
+        self.assertIn(server.errors.count("out of file descriptors"), range(1, 4), server.errors)
 
 
 if __name__ == "__main__":
