@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <list>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -41,8 +43,12 @@ using namespace std::chrono_literals;
 // connection) and to write the answer.
 constexpr auto kReadTimeout = 10s;
 constexpr auto kWriteTimeout = 30s;
-// How long the acceptor waits when the process is out of file descriptors.
+// How long the acceptor waits when the process is out of file descriptors
+// and no connection can make room.
 constexpr auto kAcceptPause = 50ms;
+// Descriptors kept for the store, site files and the like: connections are
+// held to the open files limit less these.
+constexpr std::size_t kSpareDescriptors = 32;
 // How often a process looks whether the 王座戦 needs running again.
 constexpr auto kThroneCheck = 5s;
 // Stopping (SIGTERM, SIGINT): the longest the requests already begun are
@@ -106,6 +112,33 @@ ApiResponse Fail(int status, std::string code, std::string message) {
 
 class Session;
 
+// The connections waiting for a request, the longest waiting first: when
+// descriptors run short, the first of them is closed to make room. A slow
+// client (a header or body a byte at a time) thus holds its descriptor only
+// while no one else needs it, and reads are answered while many such
+// clients hold connections.
+class Waiting {
+public:
+    using Place = std::list<std::weak_ptr<Session>>::iterator;
+    // Adds a session; `place` is set, guarded by this list's lock.
+    void Add(std::weak_ptr<Session> session, std::optional<Place>& place) {
+        std::lock_guard lock(mutex_);
+        if (place) list_.erase(*place);
+        place = list_.insert(list_.end(), std::move(session));
+    }
+    void Remove(std::optional<Place>& place) {
+        std::lock_guard lock(mutex_);
+        if (place) list_.erase(*place);
+        place.reset();
+    }
+    // Takes out the session that has waited longest (nothing if none).
+    std::shared_ptr<Session> TakeOldest();
+
+private:
+    std::mutex mutex_;
+    std::list<std::weak_ptr<Session>> list_;
+};
+
 struct Server {
     Store& store;
     Api& api;
@@ -119,6 +152,11 @@ struct Server {
     // Every open connection, so stopping can reach the idle ones.
     std::mutex sessionsMutex;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    // The connections waiting for a request, and how many are open (kept
+    // below the open files limit, with room to spare).
+    Waiting waiting;
+    std::atomic<std::size_t> openSessions{0};
+    std::size_t maxSessions = SIZE_MAX;
 
     // Twice as many compute threads as cores: while some wait for the disk
     // to take their entries, the others keep every core on strength tests.
@@ -130,6 +168,10 @@ struct Server {
         std::lock_guard lock(sessionsMutex);
         return sessions.size();
     }
+
+    // Closes the connection that has waited longest for a request; false if
+    // every connection is busy with one.
+    bool MakeRoom();
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -137,8 +179,11 @@ public:
     Session(tcp::socket&& socket, Server& server) : stream_(std::move(socket)), server_(server) {
         beast::error_code ec;
         peer_ = stream_.socket().remote_endpoint(ec).address();
+        ++server_.openSessions;
     }
     ~Session() {
+        server_.waiting.Remove(waitingAt_);
+        --server_.openSessions;
         std::lock_guard lock(server_.sessionsMutex);
         server_.sessions.erase(this);
     }
@@ -161,6 +206,18 @@ public:
         });
     }
 
+    // Closes the connection, on its own strand, unless its request came
+    // whole in the meantime; the read waiting on it ends.
+    void Drop() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            if (!self->reading_) return;
+            beast::error_code ec;
+            self->stream_.socket().close(ec);
+        });
+    }
+
+    std::optional<Waiting::Place>& waitingAt() { return waitingAt_; }
+
 private:
     void Read() {
         // Stopping: only a request already here (sent behind the last) is read.
@@ -177,11 +234,13 @@ private:
         }
         stream_.expires_after(timeout);
         reading_ = true;
+        server_.waiting.Add(weak_from_this(), waitingAt_);
         http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
         reading_ = false;
+        server_.waiting.Remove(waitingAt_);
         if (ec == net::error::operation_aborted && server_.draining) {
             // Stopped by Drain: a request begun is read to its end and answered.
             if (parser_->got_some() || buffer_.size() > 0) return ReadMore(kDrainReadTimeout);
@@ -243,7 +302,29 @@ private:
     bool keepAlive_ = false;
     bool head_ = false;
     bool reading_ = false;  // waiting for (the rest of) a request
+    // In server_.waiting while a request is awaited; guarded by its lock.
+    std::optional<Waiting::Place> waitingAt_;
 };
+
+std::shared_ptr<Session> Waiting::TakeOldest() {
+    std::lock_guard lock(mutex_);
+    // A session being destroyed takes itself out.
+    for (auto at = list_.begin(); at != list_.end(); ++at) {
+        if (auto session = at->lock()) {
+            list_.erase(at);
+            session->waitingAt().reset();
+            return session;
+        }
+    }
+    return nullptr;
+}
+
+bool Server::MakeRoom() {
+    auto oldest = waiting.TakeOldest();
+    if (!oldest) return false;
+    oldest->Drop();
+    return true;
+}
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
@@ -277,21 +358,25 @@ private:
     void OnAccept(beast::error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || server_.draining || !acceptor_.is_open()) return;
         if (ec == boost::system::errc::too_many_files_open || ec == boost::system::errc::too_many_files_open_in_system) {
-            // Out of descriptors: the connection waits in the queue until a
-            // session ends. Trying again at once would only spin.
-            if (!starved_) {
-                std::cerr << "marovane-server: out of file descriptors (" << ec.message()
-                          << "); new connections wait until some close\n";
-                starved_ = true;
-            }
-            pause_.expires_after(kAcceptPause);
+            // Out of descriptors: room is made by closing the connection
+            // that has waited longest for a request, and the acceptor tries
+            // again once it is closed. With none to close, the connection
+            // waits in the queue until a session ends; trying again at once
+            // would only spin.
+            Starved(ec);
+            const bool room = server_.MakeRoom();
+            pause_.expires_after(room ? kAcceptPause / 50 : kAcceptPause);
             pause_.async_wait([self = shared_from_this()](beast::error_code waited) {
                 if (!waited && !self->server_.draining) self->Accept();
             });
             return;
         }
         if (!ec) {
-            if (starved_) {
+            // As many connections as descriptors allow, less the spare ones.
+            if (server_.openSessions.load() >= server_.maxSessions) {
+                Starved(boost::system::errc::make_error_code(boost::system::errc::too_many_files_open));
+                server_.MakeRoom();
+            } else if (starved_ && std::chrono::steady_clock::now() - noticed_ > kNoticeEvery) {
                 std::cerr << "marovane-server: accepting connections again\n";
                 starved_ = false;
             }
@@ -299,21 +384,40 @@ private:
         }
         Accept();
     }
+
+    // Says the descriptors ran out, once until connections are accepted
+    // freely for a while again.
+    void Starved(beast::error_code ec) {
+        if (!starved_) {
+            std::cerr << "marovane-server: out of file descriptors (" << ec.message()
+                      << "); the connections that have waited longest for a request are closed to make room\n";
+            starved_ = true;
+        }
+        noticed_ = std::chrono::steady_clock::now();
+    }
+
+    static constexpr auto kNoticeEvery = 10s;
     Server& server_;
     tcp::acceptor& acceptor_;
     net::steady_timer pause_;
     bool starved_ = false;
+    std::chrono::steady_clock::time_point noticed_;
 };
 
 // Lets the process hold as many descriptors (connections, files being sent)
-// as the system allows it.
-void RaiseOpenFilesLimit() {
+// as the system allows it; returns the limit.
+std::size_t RaiseOpenFilesLimit() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
-    limit.rlim_cur = limit.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        std::cerr << "marovane-server: cannot raise the open files limit: " << std::strerror(errno) << "\n";
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return SIZE_MAX;
+    if (limit.rlim_cur != limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            std::cerr << "marovane-server: cannot raise the open files limit: " << std::strerror(errno) << "\n";
+            limit.rlim_cur = before;
+        }
     }
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<std::size_t>(limit.rlim_cur);
 }
 
 }  // namespace
@@ -458,7 +562,7 @@ HttpResponse Answers::Answer(const HttpRequest& request, const net::ip::address&
 }
 
 int Serve(Store& store, Api& api, const HttpOptions& options) {
-    RaiseOpenFilesLimit();
+    const std::size_t openFiles = RaiseOpenFilesLimit();
     std::size_t threads = options.threads > 0 ? static_cast<std::size_t>(options.threads) : std::thread::hardware_concurrency();
     if (threads == 0) threads = 2;
     std::filesystem::path site;
@@ -471,6 +575,8 @@ int Serve(Store& store, Api& api, const HttpOptions& options) {
         }
     }
     Server server(store, api, options, std::move(site), threads);
+    // The spare descriptors, or half of a limit too small for them.
+    server.maxSessions = openFiles == SIZE_MAX ? SIZE_MAX : openFiles - std::min(kSpareDescriptors, openFiles / 2);
 
     beast::error_code ec;
     tcp::endpoint endpoint;
