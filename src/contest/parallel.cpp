@@ -1,10 +1,12 @@
 // A league stepped on several threads: each plays its own blocks of battle
 // numbers into one buffer, and the run keeps them in battle order, so the
-// figures are the same as one thread's, battle for battle.
+// figures are the same as one thread's, battle for battle. The helpers run
+// below the window (workers.h); the calling thread plays its part as it is.
 #include <thread>
 #include <vector>
 
 #include "contest/contest.h"
+#include "contest/workers.h"
 
 namespace marovane::contest {
 
@@ -34,7 +36,7 @@ bool StepParallel(LeagueRun& run, std::uint64_t maxBattles, unsigned threads, co
     const unsigned helpers = std::min<std::uint64_t>(std::max(threads, 1u), blocks) - 1;
     std::vector<std::thread> pool;
     pool.reserve(helpers);
-    for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(work);
+    for (unsigned t = 0; t < helpers; ++t) pool.push_back(StartWorker(work));
     work();
     for (std::thread& thread : pool) thread.join();
     // Only the blocks played in order from the first count; after a stop a

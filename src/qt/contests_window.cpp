@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "look.h"
@@ -35,17 +36,34 @@ using window::ContestTable;
 using window::ContestText;
 
 // One of the flow's tables as Qt sees it: its headings and cells read from
-// the flow on demand.
+// the flow on demand. A long table comes in parts: its first rows at once
+// and the rest a part a turn of the event loop, as a view given a million
+// rows in one go holds the loop while it makes room for them all. A row is
+// the flow's row of the same number whenever it has come, so a match picked
+// before the rest have come is the match it shows.
 class ContestModel final : public QAbstractTableModel {
 public:
+    static constexpr std::size_t kFirstRows = 1000;
+    static constexpr std::size_t kRowsATurn = 20000;
+
     ContestModel(const ContestFlow& flow, ContestTable table, QObject* parent)
-        : QAbstractTableModel(parent), flow_(flow), table_(table) {}
+        : QAbstractTableModel(parent), flow_(flow), table_(table)
+    {
+        more_.setSingleShot(true);
+        more_.setInterval(0);
+        QObject::connect(&more_, &QTimer::timeout, this, [this] { Grow(); });
+    }
 
     void Reset(std::size_t rows)
     {
+        more_.stop();
         beginResetModel();
-        rows_ = rows;
+        target_ = rows;
+        rows_ = std::min(rows, kFirstRows);
         endResetModel();
+        if (rows_ < target_) {
+            more_.start();
+        }
     }
     int rowCount(const QModelIndex& parent) const override
     {
@@ -78,9 +96,22 @@ public:
     }
 
 private:
+    void Grow()
+    {
+        const std::size_t part = std::min(target_ - rows_, kRowsATurn);
+        beginInsertRows({}, static_cast<int>(rows_), static_cast<int>(rows_ + part - 1));
+        rows_ += part;
+        endInsertRows();
+        if (rows_ < target_) {
+            more_.start();
+        }
+    }
+
     const ContestFlow& flow_;
     ContestTable table_;
-    std::size_t rows_ = 0;
+    std::size_t rows_ = 0;    // the rows the views have
+    std::size_t target_ = 0;  // the rows the flow has
+    QTimer more_;
 };
 
 namespace {

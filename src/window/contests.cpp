@@ -1,6 +1,7 @@
 // The contests window's flow: strength and odds worked out on threads of
 // their own whenever the sheet's names change, and a league played on every
-// core, its progress and its end shown from the front end's timer.
+// core, its progress and its end shown from the front end's timer. Every
+// thread of theirs runs below the window's (contest/workers.h).
 #include "contests.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "contest/workers.h"
 #include "game/link.h"
 #include "game/utf.h"
 
@@ -166,7 +168,7 @@ void ContestFlow::StartStrength(const std::array<std::u16string, kPlayers>& name
     for (std::size_t t = 0; t < threads; ++t) {
         std::vector<Run*> mine;
         for (std::size_t r = t; r < runs.size(); r += threads) mine.push_back(runs[r]);
-        work->threads.emplace_back([mine, w = work.get(), view = &view_] {
+        work->threads.push_back(StartWorker([mine, w = work.get(), view = &view_] {
             for (Run* run : mine) {
                 // In slices, so that names that left the sheet stop at once.
                 while (!run->Step(500)) {
@@ -174,7 +176,7 @@ void ContestFlow::StartStrength(const std::array<std::u16string, kPlayers>& name
                 }
                 if (w->left.fetch_sub(1, std::memory_order_acq_rel) == 1) view->Wake();
             }
-        });
+        }));
     }
     strength_ = std::move(work);
     view_.SetText(ContestText::StrengthStatus, u"計算中…");
@@ -244,7 +246,7 @@ void ContestFlow::cmdStart_Click(const std::u16string& names, const std::u16stri
     work->total = work->run->Total();
     LeagueWork* w = work.get();
     const unsigned threads = threads_;
-    w->thread = std::thread([w, threads, view = &view_] {
+    w->thread = StartWorker([w, threads, view = &view_] {
         // Slices of a few tens of milliseconds, so progress moves and a stop
         // is seen at once.
         constexpr std::uint64_t kSlice = 1u << 15;

@@ -1,13 +1,17 @@
 // A league stepped on several threads gives the very figures of one thread:
-// every match in battle order, and the standings.
+// every match in battle order, and the standings. The threads of contest
+// work run below the thread that starts them, which stays as it was.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/thread_place.h"
 #include "contest/contest.h"
+#include "contest/workers.h"
 
 namespace marovane::contest {
 namespace {
@@ -64,6 +68,43 @@ TEST(StepParallel, AStopKeepsOnlyWhatWasPlayedInOrder) {
     stop = false;
     EXPECT_TRUE(StepParallel(stopped, stopped.Total(), 2, &stop));
     EXPECT_EQ(Figures(stopped), Figures(whole));
+}
+
+TEST(ContestWorkers, RunBelowTheWindowsThreadAndLeaveItAsItWas) {
+    using testing::ThisThreadPlace;
+    using testing::WorkerPlace;
+    const std::string window = ThisThreadPlace();
+    ASSERT_NE(window, "unread");
+    ASSERT_NE(WorkerPlace(), window) << "a worker's place is the window's own";
+    struct Case {
+        const char* how;
+        // Runs `seen` on a thread of contest work, started as the case says.
+        std::function<void(const std::function<void()>&)> start;
+    };
+    const std::vector<Case> cases = {
+        {"a worker", [](const auto& seen) { StartWorker(seen).join(); }},
+        {"a worker's worker", [](const auto& seen) { StartWorker([&] { StartWorker(seen).join(); }).join(); }},
+        {"a worker lowered again",
+         [](const auto& seen) {
+             StartWorker([&] {
+                 EXPECT_TRUE(LowerThisThread());
+                 seen();
+             }).join();
+         }},
+        {"a plain thread lowering itself",
+         [](const auto& seen) {
+             std::thread([&] {
+                 EXPECT_TRUE(LowerThisThread());
+                 seen();
+             }).join();
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string place = "never run";
+        c.start([&] { place = ThisThreadPlace(); });
+        EXPECT_EQ(place, WorkerPlace()) << c.how;
+        EXPECT_EQ(ThisThreadPlace(), window) << c.how;
+    }
 }
 
 }  // namespace

@@ -104,13 +104,27 @@ int main(int argc, char** argv)
         return 1;
     }
     const double leagueMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    // The standings drawn too.
+    // The matches table comes in parts after the standings: the loop's holds
+    // are watched until it has them all, and drawn.
+    auto* matches = window.findChild<QTableView*>(QStringLiteral("対戦一覧"));
+    const qint64 longestPlaying = longest;
+    const qint64 longestPlayingAt = longestAt;
+    longest = 0;
+    if (!RunUntil([&] { return matches->model()->rowCount() == 999000; })) {
+        std::fprintf(stderr, "matches never all shown\n");
+        return 1;
+    }
+    const double matchesMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     QCoreApplication::processEvents();
     probe.stop();
     std::printf("league of 1,000 names, k = 1 (999,000 battles), start to standings: %.0f ms on %u threads\n", leagueMs,
                 std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("all 999,000 matches in the table: %.0f ms after 開始\n", matchesMs);
     std::printf("longest the event loop was held meanwhile: %.1f ms (ending %.0f ms after 開始)\n",
-                static_cast<double>(longest) / 1e6, static_cast<double>(longestAt) / 1e6);
+                static_cast<double>(std::max(longest, longestPlaying)) / 1e6,
+                static_cast<double>(longest > longestPlaying ? longestAt : longestPlayingAt) / 1e6);
+    std::printf("  of which from the standings shown to the whole matches table drawn: %.1f ms\n",
+                static_cast<double>(longest) / 1e6);
     std::printf("league_ms %.0f\n", leagueMs);
     if (qEnvironmentVariableIsSet("MAROVANE_BENCH_PARTS")) {
         QElapsedTimer part;

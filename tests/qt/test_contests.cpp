@@ -1,7 +1,8 @@
 // The contests window driven as a player drives it: opened from the main
 // window's menu, the strength of the sheet's two names, a league of a few
 // names against marovane-sim's, its standings sorted, its link copied, and
-// one of its matches told on the score sheet.
+// one of its matches told on the score sheet; a long league's matches table
+// filled in parts to its last row.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -34,6 +35,45 @@ namespace {
 QString Cell(QTableView* table, int row, int column)
 {
     return table->model()->index(row, column).data().toString();
+}
+
+// The last commentary of the battle a match's link replays.
+QString LastWords(const QString& matchLink)
+{
+    const Link link = ReadLink(matchLink.toStdString());
+    if (!link.state) {
+        ADD_FAILURE() << "not a battle's link: " << matchLink.toStdString();
+        return {};
+    }
+    GameData replay;
+    replay.InitData();
+    for (int i = 0; i < kPlayers; ++i) {
+        replay.MakeStatus(i, link.names[static_cast<std::size_t>(i)]);
+        replay.PlayerName[static_cast<std::size_t>(i)] = link.names[static_cast<std::size_t>(i)];
+    }
+    auto chance = GameRandom::Restore(*link.state);
+    std::u16string last;
+    for (const Step& step : RunBattle(replay, *chance).steps) {
+        if (step.type == Step::Type::Jikkyou) {
+            last = step.text;
+        }
+    }
+    return qt::Q(last);
+}
+
+// marovane-sim's league of `names` as JSON.
+QJsonObject SimLeague(const QStringList& names, int k, int seed)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(MAROVANE_SIM),
+              QStringList{QStringLiteral("league")} + names +
+                  QStringList{QStringLiteral("-k"), QString::number(k), QStringLiteral("--seed"),
+                              QString::number(seed), QStringLiteral("--json")});
+    if (!sim.waitForFinished(120000)) {
+        ADD_FAILURE() << "marovane-sim did not finish";
+        return {};
+    }
+    return QJsonDocument::fromJson(sim.readAllStandardOutput()).object();
 }
 
 class ContestsWindowTest : public ::testing::Test {
@@ -129,13 +169,8 @@ TEST_F(ContestsWindowTest, ALeagueAsTheToolPlaysItAndAMatchOnTheSheet)
     EXPECT_TRUE(Get<QPushButton>("start")->isEnabled());
     EXPECT_FALSE(Get<QPushButton>("stop")->isEnabled());
 
-    QProcess sim;
-    sim.start(QStringLiteral(MAROVANE_SIM),
-              {QStringLiteral("league"), QStringLiteral("ABCD"), QStringLiteral(u"はなこ"), QStringLiteral("Player"),
-               QStringLiteral(u"みさき"), QStringLiteral("-k"), QStringLiteral("2"), QStringLiteral("--seed"),
-               QStringLiteral("9"), QStringLiteral("--json")});
-    ASSERT_TRUE(sim.waitForFinished(60000));
-    const QJsonObject json = QJsonDocument::fromJson(sim.readAllStandardOutput()).object();
+    const QJsonObject json = SimLeague(
+        {QStringLiteral("ABCD"), QStringLiteral(u"はなこ"), QStringLiteral("Player"), QStringLiteral(u"みさき")}, 2, 9);
     const QJsonArray lines = json[QStringLiteral("standings")].toArray();
     ASSERT_EQ(lines.size(), 4);
     for (int r = 0; r < 4; ++r) {
@@ -181,28 +216,70 @@ TEST_F(ContestsWindowTest, ALeagueAsTheToolPlaysItAndAMatchOnTheSheet)
     auto* name1 = form->findChild<QLabel*>(QStringLiteral("lblPlayerName(1)"));
     EXPECT_EQ(name0->text(), sixth[QStringLiteral("p1")].toString());
     EXPECT_EQ(name1->text(), sixth[QStringLiteral("p2")].toString());
-    const Link link = ReadLink(sixth[QStringLiteral("link")].toString().toStdString());
-    ASSERT_TRUE(link.state);
-    GameData replay;
-    replay.InitData();
-    for (int i = 0; i < kPlayers; ++i) {
-        replay.MakeStatus(i, link.names[static_cast<std::size_t>(i)]);
-        replay.PlayerName[static_cast<std::size_t>(i)] = link.names[static_cast<std::size_t>(i)];
-    }
-    auto chance = GameRandom::Restore(*link.state);
-    std::u16string last;
-    for (const Step& step : RunBattle(replay, *chance).steps) {
-        if (step.type == Step::Type::Jikkyou) {
-            last = step.text;
-        }
-    }
-    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblJikkyou"))->text(), qt::Q(last));
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblJikkyou"))->text(),
+              LastWords(sixth[QStringLiteral("link")].toString()));
     EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("cmdBack"))->isVisible());
 
     // From the result face another match goes straight on.
     matches->setCurrentIndex(matches->model()->index(0, 0));
     QTest::mouseClick(Get<QPushButton>("openMatch"), Qt::LeftButton);
     EXPECT_EQ(name0->text(), played[0].toObject()[QStringLiteral("p1")].toString());
+}
+
+// A league of 200 names, k = 1: its 39,800 matches come into the table in
+// parts, the first thousand at once; a match picked before the rest came and
+// one from the last rows are both the battles marovane-sim gives.
+TEST_F(ContestsWindowTest, ALongLeaguesMatchesComeInPartsAndAllOpen)
+{
+    constexpr int kNames = 200;
+    constexpr int kMatches = kNames * (kNames - 1);
+    QStringList names;
+    for (int i = 0; i < kNames; ++i) {
+        names << qt::Q(contest::Field()[static_cast<std::size_t>(i)]);
+    }
+    Pick("openLeague");
+    ASSERT_NE(Find(), nullptr);
+    Get<QPlainTextEdit>("names")->setPlainText(names.join(QLatin1Char('\n')));
+    Get<QLineEdit>("k")->setText(QStringLiteral("1"));
+    Get<QLineEdit>("seed")->setText(QStringLiteral("5"));
+    QTest::mouseClick(Get<QPushButton>("start"), Qt::LeftButton);
+    auto* standings = Get<QTableView>("順位表");
+    auto* matches = Get<QTableView>("対戦一覧");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standings->model()->rowCount() == kNames; }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return matches->model()->rowCount() == kMatches; }, 60000));
+    EXPECT_EQ(matches->model()->rowCount(), kMatches);
+
+    const QJsonObject json = SimLeague(names, 1, 5);
+    const QJsonArray played = json[QStringLiteral("matches")].toArray();
+    ASSERT_EQ(played.size(), kMatches);
+    auto* name0 = form->findChild<QLabel*>(QStringLiteral("lblPlayerName(0)"));
+    auto* name1 = form->findChild<QLabel*>(QStringLiteral("lblPlayerName(1)"));
+    auto* words = form->findChild<QLabel*>(QStringLiteral("lblJikkyou"));
+    const auto opens = [&](int row) {
+        SCOPED_TRACE(row);
+        const QJsonObject match = played[row].toObject();
+        EXPECT_EQ(Cell(matches, row, 1), match[QStringLiteral("p1")].toString());
+        EXPECT_EQ(Cell(matches, row, 2), match[QStringLiteral("p2")].toString());
+        matches->setCurrentIndex(matches->model()->index(row, 0));
+        QTest::mouseClick(Get<QPushButton>("openMatch"), Qt::LeftButton);
+        EXPECT_EQ(name0->text(), match[QStringLiteral("p1")].toString());
+        EXPECT_EQ(name1->text(), match[QStringLiteral("p2")].toString());
+        EXPECT_EQ(words->text(), LastWords(match[QStringLiteral("link")].toString()));
+    };
+
+    // Shown again as at the league's end: the first thousand rows at once,
+    // the last of them opened while the rest are still to come.
+    Find()->ShowRows(window::ContestTable::Matches, kMatches);
+    EXPECT_EQ(matches->model()->rowCount(), 1000);
+    opens(999);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return matches->model()->rowCount() == kMatches; }, 60000));
+
+    // The table's last rows, reached as a player would, by Ctrl+End.
+    matches->setFocus();
+    QTest::keyClick(matches, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(matches->currentIndex().row(), kMatches - 1);
+    opens(kMatches - 1);
+    opens(kMatches - 2);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Plays the real Windows game from the outside, as a user would, through
 // window messages only: the splash, the title, the main window with its
-// caption, two names (one Japanese), a whole battle to the verdict, Back, and
-// the close box during a second battle; then the game once more with a
+// caption, two names (one Japanese), a whole battle to the verdict, Back, a
+// league of eight names in the contests window, and the close box during a
+// second battle; then the game once more with a
 // battle link on its command line. Run under the same Wine as the game:
 //
 //   drive_game.exe PATH\marovane.exe [--linger MS]
@@ -18,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "win32/contests_window.h"
 #include "win32/form1_window.h"
 #include "win32/name_dialog.h"
 #include "window/layout.h"
@@ -193,6 +195,27 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (TextOf(Control({Ctl::lblPlayerName, 0})) != L"ゆき") Fail("the names were not kept");
     Stage("back");
+
+    // 強さ・リーグ戦 > リーグ戦: eight names, 開始, and the standings; the
+    // window's close box hides it again.
+    ::PostMessageW(form1, WM_COMMAND, MAKEWPARAM(marovane::win32::kMenuLeague, 0), 0);
+    HWND contests = nullptr;
+    if (!WaitFor([&] { return (contests = ::FindWindowW(marovane::win32::kContestsClass, nullptr)) != nullptr &&
+                              ::IsWindowVisible(contests); },
+                 10000)) {
+        Fail("the contests window did not open");
+    }
+    const wchar_t* const names = L"ABCD\r\nはなこ\r\nゆき\r\nMarovane\r\nさくら\r\nPlayer\r\nたろう\r\nLuna";
+    ::SendMessageW(::GetDlgItem(contests, marovane::win32::kIdNames), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(names));
+    ::PostMessageW(::GetDlgItem(contests, marovane::win32::kIdStart), BM_CLICK, 0, 0);
+    if (!WaitFor([&] { return TextOf(::GetDlgItem(contests, marovane::win32::kIdLeagueStatus)) ==
+                              L"8人、56戦が終わりました。"; },
+                 30000)) {
+        Fail("the league of eight names did not reach its standings");
+    }
+    Stage("contests");
+    ::PostMessageW(contests, WM_CLOSE, 0, 0);
+    if (!WaitFor([&] { return !::IsWindowVisible(contests); }, 10000)) Fail("the contests window stayed");
 
     // A second battle, closed by the close box in the middle.
     Press({Ctl::cmdStart});

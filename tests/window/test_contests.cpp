@@ -1,17 +1,19 @@
 // The contests window's flow against a window with no toolkit: what is
 // shown and said for the strength of the sheet's names, a league from its
 // entry to its standings, a stop, bad entries, a league link, and a match
-// handed to the sheet.
+// handed to the sheet; and the work's threads below the window's.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/thread_place.h"
 #include "contest/contest.h"
 #include "game/link.h"
 #include "game/utf.h"
@@ -47,7 +49,13 @@ public:
     void Copy(const std::u16string& text) override { copied = text; }
     void Announce(const std::u16string& text) override { announced.push_back(text); }
     void SetTicking(bool on) override { ticking = on; }
-    void Wake() override { ++woken; }
+    void Wake() override
+    {
+        // From the work's own thread: where it stands with the scheduler.
+        const std::lock_guard<std::mutex> lock(wakers);
+        wokenFrom.push_back(ThisThreadPlace());
+        ++woken;
+    }
 
     std::map<ContestText, std::u16string> texts;
     std::map<ContestButton, bool> enabled;
@@ -60,6 +68,8 @@ public:
     std::vector<std::u16string> announced;
     bool ticking = false;
     std::atomic<int> woken{0};
+    std::mutex wakers;
+    std::vector<std::string> wokenFrom;
 };
 
 class ContestsTest : public ::testing::Test {
@@ -294,6 +304,20 @@ TEST_F(ContestsTest, AStopEndsTheLeagueAtOnce)
     EXPECT_EQ(view.announced, std::vector<std::u16string>{view.texts[ContestText::LeagueStatus]});
     EXPECT_EQ(view.rows[ContestTable::Standings], 0u);
     EXPECT_TRUE(view.enabled[ContestButton::Start]);
+}
+
+// The strength test's threads and the league's run below the window's thread
+// (they wake the window from their own), and the window's stays as it was.
+TEST_F(ContestsTest, TheWorkRunsBelowTheWindowsThread)
+{
+    const std::string window = ThisThreadPlace();
+    ASSERT_NE(WorkerPlace(), window) << "a worker's place is the window's own";
+    flow.Form_Activate();
+    Settle();
+    flow.cmdStart_Click(u"ABCD\nはなこ\nPlayer\nx\ny", u"3", u"1");
+    Settle();
+    EXPECT_EQ(view.wokenFrom, (std::vector<std::string>{WorkerPlace(), WorkerPlace()}));
+    EXPECT_EQ(ThisThreadPlace(), window);
 }
 
 // A league link fills the entry; a damaged one names what was wrong and
