@@ -8,7 +8,6 @@ restart.
 Permissions mean nothing to root, so as root the server runs as the user
 nobody; the full disk is a small tmpfs, which only root can mount."""
 
-import argparse
 import concurrent.futures
 import contextlib
 import os
@@ -203,9 +202,4 @@ class Faults(base.Case):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--sim", required=True)
-    options, rest = parser.parse_known_args()
-    base.SERVER, base.SIM = os.path.abspath(options.server), os.path.abspath(options.sim)
-    unittest.main(argv=[sys.argv[0], *rest])
+    base.main()

@@ -536,10 +536,17 @@ class Descriptors(Case):
         self.assertIn(server.errors.count("out of file descriptors"), range(1, 4), server.errors)
 
 
-if __name__ == "__main__":
+def main():
+    """Runs the calling script's tests against the server and marovane-sim
+    named on its command line."""
+    global SERVER, SIM
     parser = argparse.ArgumentParser()
     parser.add_argument("--server", required=True)
     parser.add_argument("--sim", required=True)
     options, rest = parser.parse_known_args()
     SERVER, SIM = os.path.abspath(options.server), os.path.abspath(options.sim)
-    unittest.main(argv=[sys.argv[0], *rest])
+    unittest.main(module="__main__", argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()

@@ -8,7 +8,6 @@ apart, and requests too large are refused before they are sent whole.
 Plain sockets, from several loopback addresses (127.0.0.x) as several
 clients."""
 
-import argparse
 import os
 import resource
 import select
@@ -207,9 +206,4 @@ class Held(base.Case):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--sim", required=True)
-    options, rest = parser.parse_known_args()
-    base.SERVER, base.SIM = os.path.abspath(options.server), os.path.abspath(options.sim)
-    unittest.main(argv=[sys.argv[0], *rest])
+    base.main()

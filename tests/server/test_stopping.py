@@ -4,7 +4,6 @@ request already begun and refuses new connections before it exits; killed
 (SIGKILL) at any moment and started again on the same store, it has kept every
 entry it answered, whole, and nothing half written."""
 
-import argparse
 import contextlib
 import hashlib
 import http.client
@@ -235,9 +234,4 @@ class Killed(StoreChecks, base.Case):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--sim", required=True)
-    options, rest = parser.parse_known_args()
-    base.SERVER, base.SIM = os.path.abspath(options.server), os.path.abspath(options.sim)
-    unittest.main(argv=[sys.argv[0], *rest])
+    base.main()
