@@ -15,9 +15,7 @@ import pwd
 import shutil
 import sqlite3
 import subprocess
-import sys
 import tempfile
-import unittest
 
 import test_server as base
 

@@ -8,14 +8,12 @@ apart, and requests too large are refused before they are sent whole.
 Plain sockets, from several loopback addresses (127.0.0.x) as several
 clients."""
 
-import os
 import resource
 import select
 import socket
 import sys
 import threading
 import time
-import unittest
 
 import test_server as base
 

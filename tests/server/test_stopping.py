@@ -13,10 +13,8 @@ import random
 import signal
 import socket
 import sqlite3
-import sys
 import threading
 import time
-import unittest
 
 import test_server as base
 
