@@ -192,9 +192,10 @@ class Behind(base.Case):
         cases = [
             # (what, headers, body, status, answered by nginx)
             ("small entry", [], b'{"name": "small"}', 201, False),
-            ("20 KB body: past nginx, over the server's 16 KB", [], b'{"name": "%s"}' % (b"a" * 20000), 413, False),
-            ("63 KB body: past nginx", [], b'{"name": "%s"}' % (b"a" * 63000), 413, False),
-            ("66 KB body: nginx's 64k", [], b'{"name": "%s"}' % (b"a" * 66000), 413, True),
+            ("16,000 byte body: past nginx, within the server's 16 KB", [], b'{"name": "%s"}' % (b"a" * 16000),
+             422, False),
+            ("20 KB body: nginx's 16k, the server's own limit", [], b'{"name": "%s"}' % (b"a" * 20000), 413, True),
+            ("66 KB body", [], b'{"name": "%s"}' % (b"a" * 66000), 413, True),
             ("a 7,000 byte header line", [("X-Note", "n" * 7000)], None, 200, False),
             ("two 5,000 byte lines: past nginx, over the server's 8 KB",
              [("X-One", "n" * 5000), ("X-Two", "n" * 5000)], None, 431, False),
